@@ -1,0 +1,39 @@
+// The bitmap record and the operations that move it between a bitmap file
+// and the include file.
+#ifndef VORNIX_BITMAP_H_
+#define VORNIX_BITMAP_H_
+
+#include <cstdint>
+#include <cstdio>
+
+// A bitmap file starts with a header of this many bytes.
+inline constexpr int kHeaderSize = 16;
+// At most this many data bytes after the header are used.
+inline constexpr int kDataLimit = 32768;
+
+// One bitmap file as read: width and height from its header, and the first
+// `size` bytes of `data` hold the data that followed the header.
+struct Bitmap {
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint16_t size;
+  unsigned char data[kDataLimit];
+};
+
+// Fills `bitmap` from `in`, a stream opened for binary reading: clears it,
+// reads the header and up to kDataLimit data bytes. A short file gives zeros
+// for the header bytes it lacks and a smaller size. Reports nothing: a read
+// error leaves the stream's error indicator set for the caller to check.
+void read_bitmap(std::FILE* in, Bitmap& bitmap);
+
+// Appends to `out` the C text for `bitmap` under the name index `index`
+// (never negative): a comment banner, the Width, Height and Size
+// definitions and the BYTE array. Reports nothing: a failed write leaves the
+// stream's error indicator set for the caller to check.
+void write_block(std::FILE* out, int index, const Bitmap& bitmap);
+
+// The whole program: converts the files named by argv[1] .. argv[argc - 1]
+// into "bitmap.inc" in the current directory and returns the exit status.
+int run_vornix(int argc, char* argv[]);
+
+#endif  // VORNIX_BITMAP_H_

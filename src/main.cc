@@ -1,0 +1,3 @@
+#include "bitmap.h"
+
+int main(int argc, char* argv[]) { return run_vornix(argc, argv); }

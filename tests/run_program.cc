@@ -1,0 +1,54 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "temp_dir.h"
+
+RunResult run_vornix_binary(const std::filesystem::path& dir,
+                            const std::vector<std::string>& args,
+                            RunOptions options) {
+  // Output goes to files beside the run, not pipes, so that a child that
+  // writes a lot cannot block on a full pipe.
+  TempDir capture;
+  std::string out_path = capture / "stdout";
+  std::string err_path = capture / "stderr";
+
+  std::vector<char*> argv;
+  std::string program = VORNIX_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        dup2(in, 0) < 0 || chdir(dir.c_str()) != 0)
+      _exit(127);
+    if (options.file_size_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          static_cast<rlim_t>(options.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  RunResult result;
+  int wait_status = 0;
+  if (pid > 0 && waitpid(pid, &wait_status, 0) == pid &&
+      WIFEXITED(wait_status))
+    result.status = WEXITSTATUS(wait_status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
