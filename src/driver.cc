@@ -25,6 +25,9 @@ bool convert_file(const char* name, int index, std::FILE* out) {
   static Bitmap bitmap;
   std::FILE* in = std::fopen(name, "rb");
   if (in == nullptr) return false;
+  // The reader asks for the header and then for all the data it can use,
+  // so a stream buffer would only add a copy and a read.
+  std::setvbuf(in, nullptr, _IONBF, 0);
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
   if (readable && out != nullptr) write_block(out, index, bitmap);

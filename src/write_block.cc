@@ -58,13 +58,20 @@ constexpr HexPairs make_hex_pairs() {
 
 constexpr HexPairs kHexPairs = make_hex_pairs();
 
+// Two neighbouring values on a line, with what stands between their digit
+// pairs ("hh, 0xhh"), indexed by the two data bytes as one 16-bit load gives
+// them: one load and one 8-byte store cover two values. 512 KiB.
+constexpr int kPairWidth = kValueWidth + 2;
+char two_values[65536][kPairWidth];
+
 // One block is assembled here: its header is placed to end right before the
 // body, so the whole block goes out in one write. Nothing is allocated per
 // block; the program has one thread, so one buffer serves every call.
 char block_buffer[kHeaderCapacity + kBodyCapacity];
 char* const body = block_buffer + kHeaderCapacity;
+bool tables_ready = false;
 
-bool fill_body_template() {
+void fill_tables() {
   constexpr char kValue[] = "0x00, ";
   char* line = body;
   for (int l = 0; l < kDataLimit / kValuesPerLine; ++l, line += kLineWidth) {
@@ -72,20 +79,44 @@ bool fill_body_template() {
     for (int k = 0; k < kValuesPerLine; ++k)
       std::memcpy(line + kLineIndent + k * kValueWidth, kValue, kValueWidth);
   }
-  return true;
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const unsigned char bytes[2] = {static_cast<unsigned char>(first),
+                                      static_cast<unsigned char>(second)};
+      std::uint16_t both;
+      std::memcpy(&both, bytes, sizeof both);
+      char* pair = two_values[both];
+      std::memcpy(pair, kHexPairs.pair[first], 2);
+      std::memcpy(pair + 2, ", 0x", 4);
+      std::memcpy(pair + 6, kHexPairs.pair[second], 2);
+    }
+  }
+  tables_ready = true;
+}
+
+// Writes the digits of data[0] and data[1] to `digits`, the first value's
+// digit pair, and what stands between them.
+void put_two_values(char* digits, const unsigned char* data) {
+  std::uint16_t both;
+  std::memcpy(&both, data, sizeof both);
+  std::memcpy(digits, two_values[both], kPairWidth);
 }
 
 // Fills in the digit pairs of the first `count` values, whole lines first.
 void fill_digits(const unsigned char* data, int count) {
   char* digits = body + kLineIndent + kDigitsOffset;
   for (int l = count / kValuesPerLine; l > 0; --l) {
-    for (int k = 0; k < kValuesPerLine; ++k)
-      std::memcpy(digits + k * kValueWidth, kHexPairs.pair[data[k]], 2);
+    for (int k = 0; k < kValuesPerLine; k += 2)
+      put_two_values(digits + k * kValueWidth, data + k);
     data += kValuesPerLine;
     digits += kLineWidth;
   }
-  for (int k = 0; k < count % kValuesPerLine; ++k)
-    std::memcpy(digits + k * kValueWidth, kHexPairs.pair[data[k]], 2);
+  int rest = count % kValuesPerLine;
+  for (int k = 0; k + 1 < rest; k += 2)
+    put_two_values(digits + k * kValueWidth, data + k);
+  if (rest % 2 != 0)
+    std::memcpy(digits + (rest - 1) * kValueWidth,
+                kHexPairs.pair[data[rest - 1]], 2);
 }
 
 // Where the closing text goes: after the digits of the last value.
@@ -99,8 +130,7 @@ char* body_end(int count) {
 }  // namespace
 
 void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
-  static const bool template_ready = fill_body_template();
-  (void)template_ready;
+  if (!tables_ready) fill_tables();
 
   char header[kHeaderCapacity];
   int header_size = std::snprintf(header, sizeof header, kHeaderFormat, index,
