@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "temp_dir.h"
 
 RunResult run_vornix_binary(const std::filesystem::path& dir,
@@ -45,9 +48,25 @@ RunResult run_vornix_binary(const std::filesystem::path& dir,
 
   RunResult result;
   int wait_status = 0;
-  if (pid > 0 && waitpid(pid, &wait_status, 0) == pid &&
-      WIFEXITED(wait_status))
-    result.status = WEXITSTATUS(wait_status);
+  struct rusage usage = {};
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(options.timeout_seconds);
+  while (pid > 0) {
+    pid_t ended = wait4(pid, &wait_status, WNOHANG, &usage);
+    if (ended == pid) {
+      if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+      result.peak_rss_kib = usage.ru_maxrss;
+      break;
+    }
+    if (ended < 0) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &wait_status, 0, &usage);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;

@@ -1,0 +1,45 @@
+// Fuzz target: arbitrary bytes go through the reader and the writer, and the
+// text is parsed back and compared with the bytes. The first four bytes pick
+// the name index; the rest is the bitmap file, of any length.
+#include <stdio.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bitmap.h"
+#include "block_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 4) return 0;
+  const int index = static_cast<int>(
+      (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+       std::uint32_t{bytes[2]} << 8 | bytes[3]) & 0x7fffffff);
+  const std::string file(reinterpret_cast<const char*>(bytes) + 4, size - 4);
+
+  // fmemopen wants a buffer even for an empty file.
+  static char no_bytes[1];
+  FILE* in = fmemopen(file.empty() ? no_bytes : const_cast<char*>(file.data()),
+                      file.size(), "r");
+  if (in == nullptr) std::abort();
+  static Bitmap bitmap;
+  read_bitmap(in, bitmap);
+  if (std::ferror(in)) std::abort();
+  std::fclose(in);
+
+  char* text = nullptr;
+  std::size_t text_size = 0;
+  FILE* out = open_memstream(&text, &text_size);
+  if (out == nullptr) std::abort();
+  write_block(out, index, bitmap);
+  if (std::ferror(out) || std::fclose(out) != 0) std::abort();
+
+  std::string problem = check_block(std::string_view(text, text_size), index, file);
+  std::free(text);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "block for %zu file bytes, index %d: %s\n", file.size(),
+                 index, problem.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs vornix under valgrind's memcheck over a mixed command line; any
+# memory error or leak fails the run.
+set -eu
+valgrind=$1
+vornix=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+printf '\000\010\000\010abcdefghijklAAAAAAAAB' > good.bin
+printf '\001\002\003' > short.bin
+: > empty.bin
+head -c 40000 /dev/urandom > oversized.bin
+mkdir folder
+"$valgrind" --quiet --error-exitcode=1 --leak-check=full \
+  --errors-for-leak-kinds=all "$vornix" \
+  good.bin short.bin empty.bin missing.bin oversized.bin folder good.bin > out
+printf 'ERROR: [missing.bin] FILE NOT FOUND\nERROR: [folder] FILE NOT FOUND\n\n' > expected
+cmp out expected
+[ "$(grep -c '^BYTE bitmap' bitmap.inc)" -eq 5 ]
