@@ -33,7 +33,13 @@ void BM_WriteBlock(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_WriteBlock)->Arg(kDataLimit)->Arg(8192)->Arg(4096)->Arg(2048)->Arg(1000)->Arg(8);
+BENCHMARK(BM_WriteBlock)
+    ->Arg(kDataLimit)
+    ->Arg(8192)
+    ->Arg(4096)
+    ->Arg(2048)
+    ->Arg(1000)
+    ->Arg(8);
 
 }  // namespace
 

@@ -54,10 +54,11 @@ int run_vornix(int argc, char* argv[]) {
   // that each one that fails is reported.
   bool written = true;
   for (int position = 1; position < argc; ++position) {
-    if (!convert_file(argv[position], position - 1, written ? out : nullptr))
+    if (!convert_file(argv[position], position - 1, written ? out : nullptr)) {
       print_not_found(argv[position]);
-    else if (written && std::ferror(out) != 0)
+    } else if (written && std::ferror(out) != 0) {
       written = false;
+    }
   }
   std::printf("\n");
 

@@ -114,9 +114,10 @@ void fill_digits(const unsigned char* data, int count) {
   int rest = count % kValuesPerLine;
   for (int k = 0; k + 1 < rest; k += 2)
     put_two_values(digits + k * kValueWidth, data + k);
-  if (rest % 2 != 0)
+  if (rest % 2 != 0) {
     std::memcpy(digits + (rest - 1) * kValueWidth,
                 kHexPairs.pair[data[rest - 1]], 2);
+  }
 }
 
 // Where the closing text goes: after the digits of the last value.

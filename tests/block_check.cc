@@ -20,7 +20,7 @@ class Parser {
     value = 0;
     while (at_ < text_.size() && at_ - start < 12) {
       char c = text_[at_];
-      int digit = c >= '0' && c <= '9'                ? c - '0'
+      int digit = c >= '0' && c <= '9'                 ? c - '0'
                   : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                        : -1;
       if (digit < 0) break;
@@ -44,7 +44,8 @@ std::string failure(const Parser& parser, const std::string& what) {
 
 }  // namespace
 
-std::string check_block(std::string_view text, int index, std::string_view file) {
+std::string check_block(std::string_view text, int index,
+                        std::string_view file) {
   auto byte = [&](std::size_t at) -> long long {
     return at < file.size() ? static_cast<unsigned char>(file[at]) : 0;
   };
@@ -64,13 +65,14 @@ std::string check_block(std::string_view text, int index, std::string_view file)
     const char* suffix;
     long long expected;
   };
-  for (Definition d : {Definition{"Width  ", width}, Definition{"Height ", height},
-                       Definition{"Size   ", size}}) {
+  for (Definition d :
+       {Definition{"Width  ", width}, Definition{"Height ", height},
+        Definition{"Size   ", size}}) {
     long long name = -1;
     long long value = -1;
-    if (!p.literal("#define bitmap") || !p.number(16, 2, name) || name != index ||
-        !p.literal(d.suffix) || !p.number(10, 1, value) || value != d.expected ||
-        !p.literal("\n"))
+    if (!p.literal("#define bitmap") || !p.number(16, 2, name) ||
+        name != index || !p.literal(d.suffix) || !p.number(10, 1, value) ||
+        value != d.expected || !p.literal("\n"))
       return failure(p, std::string("definition ") + d.suffix);
   }
 

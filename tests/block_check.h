@@ -9,6 +9,7 @@
 
 // Empty when `text` is exactly the block for a file holding `file` under
 // `index`; otherwise a description of the first difference.
-std::string check_block(std::string_view text, int index, std::string_view file);
+std::string check_block(std::string_view text, int index,
+                        std::string_view file);
 
 #endif  // VORNIX_TESTS_BLOCK_CHECK_H_

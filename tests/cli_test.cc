@@ -29,7 +29,8 @@ std::string not_found(const std::string& name) {
 const std::string kSmall = std::string("\x00\x08\x00\x02", 4) +
                            std::string(12, '\x5a') + "\x81\x42\xff";
 const std::string kNine = std::string("\x00\x10\x00\x01", 4) +
-                          std::string(12, '\0') + "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
+                          std::string(12, '\0') +
+                          "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
 
 class CliTest : public testing::Test {
  protected:
@@ -167,9 +168,9 @@ TEST_F(CliTest, ArgumentsPastSixteenBitsAreAllConverted) {
   for (int index = 0; index < 70000; ++index)
     expected += reference_block(index, kSmall);
   std::string text = output();
-  EXPECT_TRUE(text == expected) << "output of " << text.size()
-                                << " bytes differs from the expected "
-                                << expected.size();
+  EXPECT_TRUE(text == expected)
+      << "output of " << text.size() << " bytes differs from the expected "
+      << expected.size();
   EXPECT_NE(text.find("#define bitmap100Width  8\n"), std::string::npos);
   EXPECT_NE(text.find("BYTE bitmap1116f[3] =\n"), std::string::npos);
 }

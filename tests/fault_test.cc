@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string bitmap_file(unsigned width, unsigned height, std::size_t data_size) {
+std::string bitmap_file(unsigned width, unsigned height,
+                        std::size_t data_size) {
   std::string bytes(16, '\0');
   bytes[0] = static_cast<char>(width >> 8);
   bytes[1] = static_cast<char>(width);
@@ -52,8 +53,7 @@ void feed_fifo(const fs::path& path, const std::string& bytes, bool hold_open,
     if (n <= 0) break;  // EPIPE: the reader took what it needed and left
     done += static_cast<std::size_t>(n);
   }
-  while (hold_open && !release &&
-         std::chrono::steady_clock::now() < deadline)
+  while (hold_open && !release && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   close(fd);
 }
@@ -123,9 +123,12 @@ TEST_F(FaultTest, MemoryDoesNotGrowWithTheNumberOfFiles) {
   // Generous bounds: this shows that nothing is kept per file, it does not
   // measure the program.
   std::vector<std::string> names;
+  std::string expected;
   for (int i = 0; i < 10000; ++i) {
     names.push_back(std::to_string(i) + ".bin");
-    write_file(at(names.back()), bitmap_file(8, 8, static_cast<std::size_t>(i % 300)));
+    std::string bytes = bitmap_file(8, 8, static_cast<std::size_t>(i % 300));
+    write_file(at(names.back()), bytes);
+    expected += reference_block(i, bytes);
   }
   RunResult few = run_vornix_binary(
       dir_.path(), std::vector<std::string>(names.begin(), names.begin() + 10));
@@ -134,13 +137,10 @@ TEST_F(FaultTest, MemoryDoesNotGrowWithTheNumberOfFiles) {
   ASSERT_EQ(many.status, 0);
   EXPECT_EQ(many.out, "\n");
   EXPECT_EQ(many.err, "");
-  std::string expected;
-  for (int i = 0; i < 10000; ++i)
-    expected += reference_block(i, bitmap_file(8, 8, static_cast<std::size_t>(i % 300)));
   EXPECT_TRUE(output() == expected);
   EXPECT_LT(many.peak_rss_kib, few.peak_rss_kib + few.peak_rss_kib / 2 + 1024)
-      << "10 files: " << few.peak_rss_kib << " KiB, 10,000 files: "
-      << many.peak_rss_kib << " KiB";
+      << "10 files: " << few.peak_rss_kib
+      << " KiB, 10,000 files: " << many.peak_rss_kib << " KiB";
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "bitmap.h"
 #include "block_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
+                                      std::size_t size) {
   if (size < 4) return 0;
-  const int index = static_cast<int>(
-      (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-       std::uint32_t{bytes[2]} << 8 | bytes[3]) & 0x7fffffff);
+  const int index = static_cast<int>((std::uint32_t{bytes[0]} << 24 |
+                                      std::uint32_t{bytes[1]} << 16 |
+                                      std::uint32_t{bytes[2]} << 8 | bytes[3]) &
+                                     0x7fffffff);
   const std::string file(reinterpret_cast<const char*>(bytes) + 4, size - 4);
 
   // fmemopen wants a buffer even for an empty file.
@@ -34,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   write_block(out, index, bitmap);
   if (std::ferror(out) || std::fclose(out) != 0) std::abort();
 
-  std::string problem = check_block(std::string_view(text, text_size), index, file);
+  std::string problem =
+      check_block(std::string_view(text, text_size), index, file);
   std::free(text);
   if (!problem.empty()) {
-    std::fprintf(stderr, "block for %zu file bytes, index %d: %s\n", file.size(),
-                 index, problem.c_str());
+    std::fprintf(stderr, "block for %zu file bytes, index %d: %s\n",
+                 file.size(), index, problem.c_str());
     std::abort();
   }
   return 0;

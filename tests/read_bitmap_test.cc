@@ -23,8 +23,10 @@ Bitmap read_bytes(const std::string& bytes) {
 
 std::string pattern(std::size_t size, int seed) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] =
+        static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
+  }
   return bytes;
 }
 
@@ -53,8 +55,9 @@ TEST_P(ReadBitmapTest, FillsWidthHeightSizeAndData) {
   EXPECT_EQ(bitmap.width, c.width);
   EXPECT_EQ(bitmap.height, c.height);
   ASSERT_EQ(bitmap.size, c.data.size());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.data), bitmap.size),
-            c.data);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(bitmap.data), bitmap.size),
+      c.data);
 }
 
 const std::string kData32k = pattern(kDataLimit, 7);

@@ -41,7 +41,8 @@ std::string reference_block(int index, const std::string& file_bytes) {
   if (size == 0) text += "\n";
   for (int p = 0; p < size; ++p) {
     if (p % 8 == 0) text += "\n  ";
-    unsigned value = static_cast<unsigned char>(data[static_cast<std::size_t>(p)]);
+    unsigned value =
+        static_cast<unsigned char>(data[static_cast<std::size_t>(p)]);
     append(text, p + 1 < size ? "0x%02x, " : "0x%02x\n", value);
   }
   text += "};\n\n";

@@ -77,9 +77,8 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   TempDir dir;
   // Sizes around the header length, the line length and the data limit;
   // random contents, so header bytes at and above 0x80 turn up too.
-  const std::vector<std::size_t> sizes = {16,  0,    3,     17,    23,   24,
-                                          25,  1000, 16 + 32767,
-                                          16 + 32768, 40000, 17, 300};
+  const std::vector<std::size_t> sizes = {
+      16, 0, 3, 17, 23, 24, 25, 1000, 16 + 32767, 16 + 32768, 40000, 17, 300};
   std::mt19937 random(20261222);
   std::vector<std::string> names;
   for (std::size_t size : sizes) {
@@ -95,8 +94,9 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   std::string source = (dir / (as_c ? "check.c" : "check.cc")).string();
   std::string program = (dir / "check").string();
   write_file(source, checker_source(static_cast<int>(names.size())));
-  std::string compile = std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) +
-                        " -Wall -o " + shell_quoted(program) + " " + shell_quoted(source);
+  std::string compile =
+      std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) +
+      " -Wall -o " + shell_quoted(program) + " " + shell_quoted(source);
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
 
   std::string check = "cd " + shell_quoted(dir.path().string()) + " && " +
@@ -105,8 +105,7 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, RoundTripTest,
-                         testing::Values("C", "CXX"),
+INSTANTIATE_TEST_SUITE_P(Languages, RoundTripTest, testing::Values("C", "CXX"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });

@@ -10,7 +10,7 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when the child did not exit normally
   std::string out;  // standard output
   std::string err;  // standard error
-  long peak_rss_kib = 0;  // the child's peak resident memory
+  long peak_rss_kib = 0;   // the child's peak resident memory
   bool timed_out = false;  // killed after RunOptions::timeout_seconds
 };
 

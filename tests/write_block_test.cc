@@ -47,7 +47,8 @@ std::string banner() {
 }
 
 // A file whose header gives `width` and `height`, followed by `data`.
-std::string file_bytes(unsigned width, unsigned height, const std::string& data) {
+std::string file_bytes(unsigned width, unsigned height,
+                       const std::string& data) {
   std::string header(16, '\0');
   header[0] = static_cast<char>(width >> 8);
   header[1] = static_cast<char>(width);
@@ -130,10 +131,11 @@ TEST(WriteBlock, MatchesTheReferenceAroundLineAndLimitBoundaries) {
 
 TEST(WriteBlock, AllByteValuesAndLargeIndices) {
   std::string data = bytes_from(0, 256);
-  for (int index : {0, 0xff, 0x100, 0xffff, 0x10000, 0x7fffffff})
+  for (int index : {0, 0xff, 0x100, 0xffff, 0x10000, 0x7fffffff}) {
     EXPECT_EQ(block_text(index, make_bitmap(0xffff, 0x8001, data)),
               reference_block(index, file_bytes(0xffff, 0x8001, data)))
         << "index " << index;
+  }
 }
 
 TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
@@ -144,10 +146,11 @@ TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
     write_block(file, 2, make_bitmap(0, 0, ""));
     write_block(file, 3, make_bitmap(7, 8, large.substr(0, 17)));
   });
-  EXPECT_EQ(text, reference_block(0, file_bytes(1, 2, large)) +
-                      reference_block(1, file_bytes(3, 4, "\x05\x06")) +
-                      reference_block(2, file_bytes(0, 0, "")) +
-                      reference_block(3, file_bytes(7, 8, large.substr(0, 17))));
+  EXPECT_EQ(text,
+            reference_block(0, file_bytes(1, 2, large)) +
+                reference_block(1, file_bytes(3, 4, "\x05\x06")) +
+                reference_block(2, file_bytes(0, 0, "")) +
+                reference_block(3, file_bytes(7, 8, large.substr(0, 17))));
 }
 
 }  // namespace
