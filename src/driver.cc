@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "bitmap.h"
 
 namespace {
@@ -35,6 +38,16 @@ bool convert_file(const char* name, int index, std::FILE* out) {
   return readable;
 }
 
+// A half-written include file would look newer than every bitmap to make
+// and Ninja, so it goes, as a compiler's failed output does. Whatever is not
+// a regular file (a device, a pipe) is left as it is; for a symbolic link to
+// a regular file the link goes and its target stays.
+void remove_failed_output() {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(kOutputName, error))
+    std::filesystem::remove(kOutputName, error);
+}
+
 }  // namespace
 
 int run_vornix(int argc, char* argv[]) {
@@ -64,6 +77,7 @@ int run_vornix(int argc, char* argv[]) {
 
   if (std::fclose(out) != 0) written = false;
   if (!written) {
+    remove_failed_output();
     print_not_written();
     return 2;
   }

@@ -157,6 +157,49 @@ TEST_F(CliTest, OutputOnAFullDiskIsReported) {
   EXPECT_EQ(fs::read_symlink(at("bitmap.inc")), "/dev/full");
 }
 
+// A full 32 KiB bitmap gives a block of about 209 KB, past this limit.
+constexpr long kSmallFileLimit = 100000;
+const std::string kFull =
+    std::string("\x01\x00\x01\x00", 4) + std::string(12 + kDataLimit, '\x7e');
+
+TEST_F(CliTest, AFailedWriteRemovesTheTruncatedOutput) {
+  write_file(at("small.bin"), kSmall);
+  write_file(at("full.bin"), kFull);
+  write_file(at("bitmap.inc"), "an older run's output\n");
+  RunOptions options;
+  options.file_size_limit = kSmallFileLimit;
+  RunResult result =
+      run({"small.bin", "full.bin", "missing.bin", "small.bin"}, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, not_found("missing.bin") + "\n" + kNotWritten);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("bitmap.inc"))));
+}
+
+TEST_F(CliTest, AFailedWriteRemovesALinkToARegularFileButNotItsTarget) {
+  write_file(at("full.bin"), kFull);
+  write_file(at("target.inc"), "");
+  fs::create_symlink("target.inc", at("bitmap.inc"));
+  RunOptions options;
+  options.file_size_limit = kSmallFileLimit;
+  RunResult result = run({"full.bin"}, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, std::string("\n") + kNotWritten);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("bitmap.inc"))));
+  EXPECT_TRUE(fs::is_regular_file(at("target.inc")));
+}
+
+TEST_F(CliTest, AnOutputWithinTheFileSizeLimitIsKept) {
+  // The same limit, with output that fits: nothing is lost, nothing removed.
+  write_file(at("small.bin"), kSmall);
+  RunOptions options;
+  options.file_size_limit = kSmallFileLimit;
+  RunResult result = run({"small.bin", "missing.bin"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, not_found("missing.bin") + "\n");
+  EXPECT_EQ(output(), reference_block(0, kSmall));
+}
+
 TEST_F(CliTest, ArgumentsPastSixteenBitsAreAllConverted) {
   // 70,000 arguments: positions run past 0xffff and indices past 0xffff too.
   write_file(at("a"), kSmall);
