@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,7 @@ std::string bitmap_file(unsigned width, unsigned height,
 // `hold_open`, the write end stays open until `release` is set, so a reader
 // that asks for more than it needs blocks instead of seeing the end.
 void feed_fifo(const fs::path& path, const std::string& bytes, bool hold_open,
-               const bool& release) {
+               const std::atomic<bool>& release) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int fd = -1;
   while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
@@ -69,7 +70,7 @@ class FaultTest : public testing::Test {
 TEST_F(FaultTest, APipeThatCannotSeekIsConverted) {
   const std::string bytes = bitmap_file(40, 30, kDataLimit + 100);
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
-  bool release = true;
+  std::atomic<bool> release = true;
   std::thread writer(feed_fifo, at("pipe"), bytes, false, std::cref(release));
   RunResult result = run_vornix_binary(dir_.path(), {"pipe"});
   writer.join();
@@ -84,7 +85,7 @@ TEST_F(FaultTest, ReadsNoMoreThanTheHeaderAndTheDataLimit) {
   // asking for even one byte more would wait for ever.
   const std::string bytes = bitmap_file(2, 2, kDataLimit);
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
-  bool release = false;
+  std::atomic<bool> release = false;
   std::thread writer(feed_fifo, at("pipe"), bytes, true, std::cref(release));
   RunOptions options;
   options.timeout_seconds = 20;
