@@ -104,6 +104,41 @@ TEST_F(CliTest, AllFilesMissingLeavesAnEmptyOutput) {
   EXPECT_EQ(output(), "");
 }
 
+TEST_F(CliTest, FilesWithoutDataGiveEmptyArraysClosedOnTheirOwnLine) {
+  write_file(at("empty.bin"), "");
+  write_file(at("header.bin"),
+             std::string("\x00\x02\x80\x03", 4) + std::string(12, '\xff'));
+  RunResult result = run({"empty.bin", "header.bin"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "\n");
+  EXPECT_EQ(result.err, "");
+  const std::string banner =
+      "//\n"
+      "// BITMAP DEFINITION\n"
+      "// this section is auto-generated, do NOT edit.\n"
+      "//\n"
+      "// - Quennick, 2000\n"
+      "\n";
+  EXPECT_EQ(output(), banner +
+                          "#define bitmap00Width  0\n"
+                          "#define bitmap00Height 0\n"
+                          "#define bitmap00Size   0\n"
+                          "\n"
+                          "BYTE bitmap00[0] =\n"
+                          "{\n"
+                          "};\n"
+                          "\n" +
+                          banner +
+                          "#define bitmap01Width  2\n"
+                          "#define bitmap01Height 32771\n"
+                          "#define bitmap01Size   0\n"
+                          "\n"
+                          "BYTE bitmap01[0] =\n"
+                          "{\n"
+                          "};\n"
+                          "\n");
+}
+
 TEST_F(CliTest, AFileThatOpensButCannotBeReadIsReportedAndKeepsItsIndex) {
   write_file(at("a.bin"), kSmall);
   fs::create_directory(at("folder"));
@@ -124,6 +159,7 @@ TEST_F(CliTest, EveryArgumentIsAPathPrintedBackExactly) {
     RunResult missing = run({name});
     EXPECT_EQ(missing.status, 0);
     EXPECT_EQ(missing.out, not_found(name) + "\n");
+    EXPECT_EQ(missing.err, "");
     EXPECT_EQ(output(), "");
 
     write_file(at(name), kNine);
@@ -207,6 +243,7 @@ TEST_F(CliTest, ArgumentsPastSixteenBitsAreAllConverted) {
   RunResult result = run(args);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "\n");
+  EXPECT_EQ(result.err, "");
   std::string expected;
   for (int index = 0; index < 70000; ++index)
     expected += reference_block(index, kSmall);
