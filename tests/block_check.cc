@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "reference_block.h"
+
 namespace {
 
 class Parser {
@@ -56,10 +58,7 @@ std::string check_block(std::string_view text, int index,
   const long long size = static_cast<long long>(data.size());
 
   Parser p(text);
-  if (!p.literal("//\n// BITMAP DEFINITION\n"
-                 "// this section is auto-generated, do NOT edit.\n"
-                 "//\n// - Quennick, 2000\n\n"))
-    return failure(p, "banner");
+  if (!p.literal(kBanner)) return failure(p, "banner");
 
   struct Definition {
     const char* suffix;

@@ -112,14 +112,7 @@ TEST_F(CliTest, FilesWithoutDataGiveEmptyArraysClosedOnTheirOwnLine) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "\n");
   EXPECT_EQ(result.err, "");
-  const std::string banner =
-      "//\n"
-      "// BITMAP DEFINITION\n"
-      "// this section is auto-generated, do NOT edit.\n"
-      "//\n"
-      "// - Quennick, 2000\n"
-      "\n";
-  EXPECT_EQ(output(), banner +
+  EXPECT_EQ(output(), std::string(kBanner) +
                           "#define bitmap00Width  0\n"
                           "#define bitmap00Height 0\n"
                           "#define bitmap00Size   0\n"
@@ -128,7 +121,7 @@ TEST_F(CliTest, FilesWithoutDataGiveEmptyArraysClosedOnTheirOwnLine) {
                           "{\n"
                           "};\n"
                           "\n" +
-                          banner +
+                          kBanner +
                           "#define bitmap01Width  2\n"
                           "#define bitmap01Height 32771\n"
                           "#define bitmap01Size   0\n"

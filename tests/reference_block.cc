@@ -25,13 +25,7 @@ std::string reference_block(int index, const std::string& file_bytes) {
       file_bytes.size() > 16 ? file_bytes.substr(16, 32768) : std::string();
   int size = static_cast<int>(data.size());
 
-  std::string text =
-      "//\n"
-      "// BITMAP DEFINITION\n"
-      "// this section is auto-generated, do NOT edit.\n"
-      "//\n"
-      "// - Quennick, 2000\n"
-      "\n";
+  std::string text = kBanner;
   append(text, "#define bitmap%02xWidth  %d\n", index, width);
   append(text, "#define bitmap%02xHeight %d\n", index, height);
   append(text, "#define bitmap%02xSize   %d\n", index, size);

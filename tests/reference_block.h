@@ -5,6 +5,15 @@
 
 #include <string>
 
+// The comment banner that opens every block.
+inline constexpr char kBanner[] =
+    "//\n"
+    "// BITMAP DEFINITION\n"
+    "// this section is auto-generated, do NOT edit.\n"
+    "//\n"
+    "// - Quennick, 2000\n"
+    "\n";
+
 // The block that converting a file holding `file_bytes` under `index` gives.
 std::string reference_block(int index, const std::string& file_bytes);
 

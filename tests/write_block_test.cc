@@ -37,15 +37,6 @@ std::string block_text(int index, const Bitmap& bitmap) {
       [&](std::FILE* file) { write_block(file, index, bitmap); });
 }
 
-std::string banner() {
-  return "//\n"
-         "// BITMAP DEFINITION\n"
-         "// this section is auto-generated, do NOT edit.\n"
-         "//\n"
-         "// - Quennick, 2000\n"
-         "\n";
-}
-
 // A file whose header gives `width` and `height`, followed by `data`.
 std::string file_bytes(unsigned width, unsigned height,
                        const std::string& data) {
@@ -65,7 +56,7 @@ std::string bytes_from(int first, int count) {
 
 TEST(WriteBlock, NoDataGivesAnEmptyArrayWithItsClosingLine) {
   EXPECT_EQ(block_text(0, make_bitmap(0, 0, "")),
-            banner() +
+            std::string(kBanner) +
                 "#define bitmap00Width  0\n"
                 "#define bitmap00Height 0\n"
                 "#define bitmap00Size   0\n"
@@ -78,7 +69,7 @@ TEST(WriteBlock, NoDataGivesAnEmptyArrayWithItsClosingLine) {
 
 TEST(WriteBlock, OneValueStandsAloneOnItsLine) {
   EXPECT_EQ(block_text(0, make_bitmap(1, 1, "\x80")),
-            banner() +
+            std::string(kBanner) +
                 "#define bitmap00Width  1\n"
                 "#define bitmap00Height 1\n"
                 "#define bitmap00Size   1\n"
@@ -92,7 +83,7 @@ TEST(WriteBlock, OneValueStandsAloneOnItsLine) {
 
 TEST(WriteBlock, EightValuesFillOneLineTheLastWithoutComma) {
   EXPECT_EQ(block_text(10, make_bitmap(0x8000, 0xffff, bytes_from(0xf8, 8))),
-            banner() +
+            std::string(kBanner) +
                 "#define bitmap0aWidth  32768\n"
                 "#define bitmap0aHeight 65535\n"
                 "#define bitmap0aSize   8\n"
@@ -106,7 +97,7 @@ TEST(WriteBlock, EightValuesFillOneLineTheLastWithoutComma) {
 
 TEST(WriteBlock, NinthValueOpensASecondLine) {
   EXPECT_EQ(block_text(256, make_bitmap(320, 160, bytes_from(0x7f, 9))),
-            banner() +
+            std::string(kBanner) +
                 "#define bitmap100Width  320\n"
                 "#define bitmap100Height 160\n"
                 "#define bitmap100Size   9\n"
