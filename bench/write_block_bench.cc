@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the block writer on full records, in bytes of input data per
 // second. The output goes to /dev/null, so the figure is the formatting and
 // the stdio handover, not the disk.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the program, its manual page and a CMake package that gives
 # find_package(vornix), the imported target vornix::vornix and the function
 # vornix_add_bitmaps().

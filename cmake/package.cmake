@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cpack` in the build directory makes a .deb and a .tar.gz of what
 # cmake/install.cmake installs.
 set(CPACK_GENERATOR "DEB;TGZ")

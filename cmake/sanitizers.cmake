@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # VORNIX_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer on
 # everything the project builds; the first report ends the process.
 # VORNIX_FUZZ: the same, plus libFuzzer coverage, for the fuzz target (clang).

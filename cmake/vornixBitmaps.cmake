@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> <bitmap file>...)
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build

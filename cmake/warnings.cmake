@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The warning list for the program's own targets; third-party headers are
 # included as system headers and stay out of it.
 function(vornix_warnings target)

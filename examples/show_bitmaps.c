@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Prints each bitmap of bitmap.inc: its width, height and size, then its
    pixels, one bit per pixel, most significant bit first, rows padded to
    whole bytes. Works for bitmap.inc files of one to four bitmaps. */

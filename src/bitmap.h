@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap record and the operations that move it between a bitmap file
 // and the include file.
 #ifndef VORNIX_BITMAP_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include <filesystem>
 #include <system_error>
 

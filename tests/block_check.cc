@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "block_check.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads one block of include-file text back and compares it with the bitmap
 // file it was made from. Shares nothing with the writer: it parses the text
 // line by line, as a reader of bitmap.inc would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the built binary in a temporary directory.
 #include <gtest/gtest.h>
 #include <unistd.h>

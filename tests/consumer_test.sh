@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs vornix into a temporary prefix, builds examples/consumer against
 # it with find_package(vornix), runs both programs, then checks that
 # touching one bitmap regenerates exactly the bitmap.inc that uses it and

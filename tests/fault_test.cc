@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs against inputs that are not plain files and against long
 // command lines: each pins standard output, standard error, the exact
 // bitmap.inc and the exit status.

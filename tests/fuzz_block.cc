@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: arbitrary bytes go through the reader and the writer, and the
 // text is parsed back and compared with the bytes. The first four bytes pick
 // the name index; the rest is the bitmap file, of any length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over the files and directories named on the command
 // line, so that any compiler can replay the seed corpus under CTest.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds examples/make with GNU make and the built vornix, runs the program,
 # then checks that touching a bitmap regenerates bitmap.inc and that the
 # build is up to date afterwards.

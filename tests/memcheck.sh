@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs vornix under valgrind's memcheck over a mixed command line; any
 # memory error or leak fails the run. (The C++ runtime's exception pool,
 # allocated once at start-up, stays reachable and is not a leak.)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the .deb and the .tar.gz with CPack and checks what they hold.
 #   package_test.sh <cpack> <vornix build dir>
 set -eu

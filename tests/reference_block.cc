@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reference_block.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The include-file text for one bitmap file, produced the slow and obvious
 // way, one formatted write per value, as the oracle for the real writer.
 #ifndef VORNIX_TESTS_REFERENCE_BLOCK_H_

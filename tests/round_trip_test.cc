@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles the include file that the program wrote, as C and as C++, into a
 // program that checks every definition and every array against the files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built vornix binary as a child process and collects what it did.
 #ifndef VORNIX_TESTS_RUN_PROGRAM_H_
 #define VORNIX_TESTS_RUN_PROGRAM_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "temp_dir.h"
 
 #include <stdlib.h>

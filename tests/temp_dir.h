@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory for one test, removed with everything in it afterwards,
 // and small helpers for the files in it.
 #ifndef VORNIX_TESTS_TEMP_DIR_H_
