@@ -10,7 +10,24 @@ set(VORNIX_PACKAGE_DIR lib/cmake/vornix)
 
 install(TARGETS vornix EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/vornix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual page is installed compressed where gzip exists, as Debian's
+# policy asks; gzip -n leaves the name and time out of the header, so that
+# the same sources always give the same packages.
+find_program(GZIP gzip)
+if(GZIP)
+  set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
+  add_custom_command(OUTPUT ${man_dir}/vornix.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/vornix.1 ${man_dir}/vornix.1
+    COMMAND ${GZIP} -9nf ${man_dir}/vornix.1
+    DEPENDS doc/vornix.1
+    VERBATIM)
+  add_custom_target(vornix_manual_page ALL DEPENDS ${man_dir}/vornix.1.gz)
+  install(FILES ${man_dir}/vornix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES doc/vornix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(EXPORT vornixTargets NAMESPACE vornix:: DESTINATION ${VORNIX_PACKAGE_DIR})
 
 configure_package_config_file(cmake/vornixConfig.cmake.in

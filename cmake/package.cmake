@@ -1,16 +1,49 @@
 # SPDX-License-Identifier: MIT
 # `cpack` in the build directory makes a .deb and a .tar.gz of what
-# cmake/install.cmake installs.
+# cmake/install.cmake and the rules below install.
+set(VORNIX_PACKAGE_CONTACT "The vornix developers <vornix@example.org>"
+    CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+
+# The documentation directory, share/doc/vornix, holds the licence in every
+# package and, for Debian, the copyright file in Debian's machine-readable
+# format and the changelog, both of which lintian requires.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
+file(READ LICENSE VORNIX_LICENSE_TEXT)
+# The copyright file has the licence without its title and copyright lines,
+# each line indented by one blank and each empty line written as " .".
+string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" VORNIX_LICENSE_TEXT
+       "${VORNIX_LICENSE_TEXT}")
+string(REGEX REPLACE "\n+$" "" VORNIX_LICENSE_TEXT "${VORNIX_LICENSE_TEXT}")
+string(REPLACE "\n\n" "\n.\n" VORNIX_LICENSE_TEXT "${VORNIX_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " VORNIX_LICENSE_TEXT " ${VORNIX_LICENSE_TEXT}")
+configure_file(cmake/debian/copyright.in ${debian_dir}/copyright @ONLY)
+configure_file(cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)
+install(FILES ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Compressed like the manual page (cmake/install.cmake).
+if(GZIP)
+  add_custom_command(OUTPUT ${debian_dir}/changelog.gz
+    COMMAND ${GZIP} -9nkf changelog
+    DEPENDS ${debian_dir}/changelog
+    WORKING_DIRECTORY ${debian_dir}
+    VERBATIM)
+  add_custom_target(vornix_changelog ALL DEPENDS ${debian_dir}/changelog.gz)
+  install(FILES ${debian_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME vornix)
-set(CPACK_PACKAGE_VENDOR "vornix developers")
-set(CPACK_PACKAGE_CONTACT "vornix developers <vornix@localhost>")
+set(CPACK_PACKAGE_VENDOR "The vornix developers")
+set(CPACK_PACKAGE_CONTACT "${VORNIX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "vornix converts bitmap files (a 16-byte header with width and height, then
 the data) into one C include file, bitmap.inc, of BYTE arrays, for compiling
 the bitmaps into a program. It comes with a CMake package and the function
 vornix_add_bitmaps() for using it from a build.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_FILE_NAME "vornix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
