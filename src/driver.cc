@@ -28,7 +28,8 @@ void print_line(const char* before, const char* name, const char* after) {
 }
 
 void print_usage() {
-  print_line("USAGE:\n", "", "  vornix { file1.bin file2.bin ... fileN.bin }\n\n");
+  print_line("USAGE:\n", "",
+             "  vornix { file1.bin file2.bin ... fileN.bin }\n\n");
 }
 
 void print_not_found(const char* name) {

@@ -7,6 +7,7 @@
 #                  failed);
 #   status 2:      bitmap.inc is exactly the previous file;
 #   EINTR:         the call is retried and the run ends as a clean one;
+#   EACCES:        on the temporary, bitmap.inc is written in place;
 #   always:        no temporary left, no crash, no hang.
 # A failure inside the dynamic loader, before the program runs, ends it
 # with the loader's own message; such runs are counted apart.
@@ -100,7 +101,8 @@ for syscall in openat read write close rename unlink lseek fchmod ftruncate fall
   calls=$(count_calls "$syscall")
   errors=(EIO ENOSPC)
   case $syscall in
-    openat | read | write | close) errors+=(EINTR) ;;
+    openat) errors+=(EINTR EACCES) ;;
+    read | write | close) errors+=(EINTR) ;;
   esac
   for error in "${errors[@]}"; do
     for ((n = 1; n <= calls; n++)); do
