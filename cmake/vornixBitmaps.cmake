@@ -1,4 +1,5 @@
-# vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...)
+# vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
+#                    [NAMES <name>...])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -6,6 +7,15 @@
 #
 #   typedef unsigned char BYTE;
 #   #include "bitmap.inc"
+#   #include "bitmap_names.h"
+#
+# bitmap_names.h, written when configuring, gives each bitmap's block a name
+# of its own: <name>_bitmap, <name>_width, <name>_height and <name>_size,
+# VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
+# X(name, data, width, height, size) for every bitmap in index order. A
+# bitmap's name is its file name without the extension, with every
+# character that cannot stand in a C identifier made `_` and `bitmap_` put
+# before a leading digit; NAMES gives the names instead, one per file.
 #
 # Relative paths are taken from the current source directory; the function
 # may be called from any directory of the project. bitmap.inc is made again
@@ -34,7 +44,7 @@ set_property(GLOBAL PROPERTY VORNIX_CONVERT_SCRIPT
              "${CMAKE_CURRENT_LIST_DIR}/vornixConvert.cmake")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUT_VAR" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUT_VAR" "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -74,6 +84,7 @@ function(vornix_add_bitmaps target)
                NORMALIZE)
     list(APPEND bitmaps "${bitmap}")
   endforeach()
+  _vornix_bitmap_names("${where}" "${bitmaps}" "${arg_NAMES}" names)
 
   # The program: an explicit one, the installed package's, or the one this
   # project builds, which must be able to run here.
@@ -102,6 +113,7 @@ function(vornix_add_bitmaps target)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/vornix_bitmaps/${target}")
   set(inc "${dir}/bitmap.inc")
   file(MAKE_DIRECTORY "${dir}")
+  _vornix_write_names("${dir}/bitmap_names.h" "${names}")
   get_property(script GLOBAL PROPERTY VORNIX_CONVERT_SCRIPT)
   add_custom_command(
     OUTPUT "${inc}"
@@ -123,4 +135,90 @@ function(vornix_add_bitmaps target)
   if(arg_OUT_VAR)
     set(${arg_OUT_VAR} "${inc}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# Sets <out> to the names of <bitmaps>: <given>, when not empty, or names
+# made from the file names. Stops configuring on a name that is no C
+# identifier, or is one reserved to the implementation, and on two bitmaps
+# of one name.
+function(_vornix_bitmap_names where bitmaps given out)
+  list(LENGTH bitmaps count)
+  if(given OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    list(LENGTH given given_count)
+    if(NOT given_count EQUAL count)
+      message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
+                          "files; give one name for each file, in the same order")
+    endif()
+  endif()
+  set(names "")
+  set(index 0)
+  foreach(bitmap IN LISTS bitmaps)
+    if(given)
+      list(GET given ${index} name)
+      set(origin "the name '${name}' given for ${bitmap}")
+    else()
+      cmake_path(GET bitmap STEM LAST_ONLY name)
+      string(REGEX REPLACE "[^A-Za-z0-9_]" "_" name "${name}")
+      if(name MATCHES "^[0-9]")
+        set(name "bitmap_${name}")
+      endif()
+      set(origin "${bitmap} gives the name '${name}', which")
+    endif()
+    if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" OR name MATCHES "^_[A-Z_]")
+      message(FATAL_ERROR "${where}: ${origin} is no C identifier, or one reserved to the "
+                          "compiler; rename the file, or give the names with NAMES")
+    endif()
+    list(FIND names "${name}" other)
+    if(other GREATER_EQUAL 0)
+      list(GET bitmaps ${other} other)
+      message(FATAL_ERROR "${where}: ${other} and ${bitmap} both have the name "
+                          "'${name}'; rename one of the files, or give the names with "
+                          "NAMES")
+    endif()
+    list(APPEND names "${name}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Writes bitmap_names.h for <names>, in index order. The text depends on the
+# list alone and the file is left untouched when it stays the same, so that
+# configuring again rebuilds nothing.
+function(_vornix_write_names file names)
+  set(longest 0)
+  foreach(name IN LISTS names)
+    string(LENGTH "${name}" length)
+    if(length GREATER longest)
+      set(longest ${length})
+    endif()
+  endforeach()
+  # The values line up one blank after the longest name, <name>_height.
+  math(EXPR column "${longest} + 8")
+  set(suffixes bitmap width height size)
+  set(kinds "" Width Height Size)
+  set(defines "")
+  set(entries "")
+  set(index 0)
+  foreach(name IN LISTS names)
+    # Blocks are named by index as %02x: lowercase, at least two digits.
+    math(EXPR hex "${index}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hex}" 2 -1 hex)
+    if(index LESS 16)
+      set(hex "0${hex}")
+    endif()
+    set(block "bitmap${hex}")
+    foreach(field IN ZIP_LISTS suffixes kinds)
+      string(LENGTH "${name}_${field_0}" length)
+      math(EXPR blanks "${column} - ${length}")
+      string(REPEAT " " ${blanks} pad)
+      string(APPEND defines "#define ${name}_${field_0}${pad}${block}${field_1}\n")
+    endforeach()
+    list(APPEND entries
+         "  X(${name}, ${block}, ${block}Width, ${block}Height, ${block}Size)")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  list(LENGTH names count)
+  list(JOIN entries " \\\n" entries)
+  file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT
+       "${defines}#define VORNIX_BITMAP_COUNT ${count}\n#define VORNIX_BITMAPS(X) \\\n${entries}\n")
 endfunction()

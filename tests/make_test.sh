@@ -3,7 +3,8 @@
 # its own outside the source tree, and runs the program; then checks that
 # touching a bitmap regenerates bitmap.inc, that the build is up to date
 # afterwards, that the source tree got no new files, and that a directory
-# as a bitmap fails the make run, naming it, and leaves no bitmap.inc.
+# as a bitmap fails the make run, naming it, and leaves no bitmap.inc, and
+# that an oversized bitmap gives a warning that names it.
 # make takes a blank in a file name for a separator, so only the build
 # directory's path holds one.
 #   make_test.sh <make> <vornix> <source dir>
@@ -43,3 +44,9 @@ fi
 grep -q "ERROR: \[$examples/dir.bin\] FILE NOT FOUND" "$tmp/log" ||
   { cat "$tmp/log"; fail "the failed make run did not name the directory"; }
 [ ! -e bitmap.inc ] || fail "the failed make run left a bitmap.inc behind"
+
+head -c 32785 /dev/zero > "$examples/big.bin"
+"$make" -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" BITMAPS="$examples/big.bin" \
+  > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "make failed on an oversized bitmap"; }
+grep -qF "warning: $examples/big.bin has 32769 data bytes" "$tmp/log" ||
+  { cat "$tmp/log"; fail "no warning for an oversized bitmap"; }

@@ -50,7 +50,7 @@ cmp "$tmp/out.txt" "$expected"
 inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
 [ "$(cat "$out/example_inc.txt")" = "$inc" ] || fail "OUT_VAR gave $(cat "$out/example_inc.txt")"
 (cd "$out" && "$ctest" -N) > "$tmp/tests.txt"
-grep -q "Test #1: parent_example" "$tmp/tests.txt" && grep -q "Total Tests: 1" "$tmp/tests.txt" ||
+{ grep -q "Test #1: parent_example" "$tmp/tests.txt" && grep -q "Total Tests: 1" "$tmp/tests.txt"; } ||
   { cat "$tmp/tests.txt"; fail "the parent's ctest lists more than its own test"; }
 "$cmake" --install "$out" --prefix "$tmp/prefix" > /dev/null
 [ "$(cd "$tmp/prefix" && find . -type f)" = "./bin/example" ] ||
@@ -75,6 +75,7 @@ build "$out" --config Debug
 cmp "$tmp/out.txt" "$expected"
 
 # Unix Makefiles, with VORNIX_EXECUTABLE.
+# shellcheck disable=SC2016
 printf '#!/bin/sh\necho "$PWD:$*" >> "%s"\nexec "%s" "$@"\n' "$tmp/calls.log" "$vornix" \
   > "$tmp/recording vornix"
 chmod +x "$tmp/recording vornix"
