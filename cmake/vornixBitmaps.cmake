@@ -36,6 +36,11 @@ if(CMAKE_VERSION VERSION_LESS 3.20)
                       "${CMAKE_VERSION}")
 endif()
 
+# The functions keep the policies of CMake 3.20, whatever the calling
+# project asks for.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20)
+
 set(VORNIX_EXECUTABLE "" CACHE FILEPATH
     "The vornix program that vornix_add_bitmaps runs (empty: vornix::vornix)")
 # The function is called from the user's directories, where this file's own
@@ -143,7 +148,8 @@ endfunction()
 # of one name.
 function(_vornix_bitmap_names where bitmaps given out)
   list(LENGTH bitmaps count)
-  if(given OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+  list(FIND arg_KEYWORDS_MISSING_VALUES NAMES names_without_values)
+  if(given OR names_without_values GREATER_EQUAL 0)
     list(LENGTH given given_count)
     if(NOT given_count EQUAL count)
       message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
@@ -222,3 +228,5 @@ function(_vornix_write_names file names)
   file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT
        "${defines}#define VORNIX_BITMAP_COUNT ${count}\n#define VORNIX_BITMAPS(X) \\\n${entries}\n")
 endfunction()
+
+cmake_policy(POP)

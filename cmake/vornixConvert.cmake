@@ -7,6 +7,8 @@
 # the step, and the bitmap.inc of the run is removed, so that the build does
 # not take it for up to date. Data past 32768 bytes, which bitmap.inc leaves
 # out, gives a warning.
+cmake_policy(VERSION 3.20)
+
 set(bitmaps "")
 set(after_dashes OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
