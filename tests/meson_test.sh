@@ -5,11 +5,14 @@
 # bitmap.inc; touching a bitmap converts again only where it is used, and a
 # second build does nothing; a directory as a bitmap fails the build and
 # names it. A vornix and a vornix-bitmaps on PATH that fail show that the
-# subproject's own are used. Every path holds a space.
-#   meson_test.sh <meson> <source dir>
+# subproject's own are used. Then the same recipe without the subproject
+# uses the vornix installed from the CMake build. Every path holds a space.
+#   meson_test.sh <meson> <cmake> <vornix build dir> <source dir>
 set -eu
 meson=$1
-source=$2
+cmake=$2
+build=$3
+source=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -57,3 +60,20 @@ grep -q "ERROR: \[$project/examples/checker.bin\] FILE NOT FOUND" "$tmp/log" ||
   { cat "$tmp/log"; fail "the failed build did not name the directory"; }
 [ ! -e "$out/all/bitmap.inc" ] || fail "the failed build left a bitmap.inc behind"
 if grep -q "from PATH ran" "$tmp/log"; then fail "a program from PATH ran"; fi
+
+# Installed: the programs come from PATH, the installed ones first.
+rm -r "$project/examples/checker.bin"
+cp "$source/examples/checker.bin" "$project/examples/"
+prefix="$tmp/install prefix"
+"$cmake" --install "$build" --prefix "$prefix" > /dev/null
+out="$tmp/installed build"
+PATH="$prefix/bin:$PATH" "$meson" setup -Dvornix_subproject=false "$out" "$project" \
+  > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "meson setup with the installed vornix failed"; }
+PATH="$prefix/bin:$PATH" "$meson" compile -C "$out" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson compile with the installed vornix failed"; }
+# Ninja writes a blank in a path as "$ ".
+sed 's/\$ / /g' "$out/build.ninja" |
+  grep -qF "COMMAND = '$prefix/bin/vornix-bitmaps' '$prefix/bin/vornix' all" ||
+  fail "the build does not run the installed vornix"
+"$out/all/show_bitmaps" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"
