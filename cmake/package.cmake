@@ -4,10 +4,9 @@
 set(VORNIX_PACKAGE_CONTACT "The vornix developers <vornix@example.org>"
     CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
 
-# The documentation directory, share/doc/vornix, holds the licence in every
-# package and, for Debian, the copyright file in Debian's machine-readable
-# format and the changelog, both of which lintian requires.
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Beside the licence (cmake/install.cmake), share/doc/vornix holds for
+# Debian the copyright file in Debian's machine-readable format and the
+# changelog, both of which lintian requires.
 
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 file(READ LICENSE VORNIX_LICENSE_TEXT)

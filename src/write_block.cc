@@ -150,8 +150,7 @@ void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
   char saved[kClosingSize];
   std::memcpy(saved, end, kClosingSize);
   std::memcpy(end, kClosing, kClosingSize);
-  std::fwrite(start, 1, static_cast<std::size_t>(end + kClosingSize - start),
-              out);
+  write_text(out, start, static_cast<std::size_t>(end + kClosingSize - start));
   std::memcpy(end, saved, kClosingSize);
 }
 
