@@ -13,22 +13,28 @@ install(TARGETS vornix EXPORT vornixTargets
 install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual page is installed compressed where gzip exists, as Debian's
+# The manual pages are installed compressed where gzip exists, as Debian's
 # policy asks; gzip -n leaves the name and time out of the header, so that
 # the same sources always give the same packages.
 find_program(GZIP gzip)
+set(vornix_manual_pages vornix.1 vornix-bitmaps.1)
 if(GZIP)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
-  add_custom_command(OUTPUT ${man_dir}/vornix.1.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/vornix.1 ${man_dir}/vornix.1
-    COMMAND ${GZIP} -9nf ${man_dir}/vornix.1
-    DEPENDS doc/vornix.1
-    VERBATIM)
-  add_custom_target(vornix_manual_page ALL DEPENDS ${man_dir}/vornix.1.gz)
-  install(FILES ${man_dir}/vornix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(compressed_pages)
+  foreach(page IN LISTS vornix_manual_pages)
+    add_custom_command(OUTPUT ${man_dir}/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page} ${man_dir}/${page}
+      COMMAND ${GZIP} -9nf ${man_dir}/${page}
+      DEPENDS doc/${page}
+      VERBATIM)
+    list(APPEND compressed_pages ${man_dir}/${page}.gz)
+  endforeach()
+  add_custom_target(vornix_manual_pages ALL DEPENDS ${compressed_pages})
+  install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  install(FILES doc/vornix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(TRANSFORM vornix_manual_pages PREPEND doc/)
+  install(FILES ${vornix_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(EXPORT vornixTargets NAMESPACE vornix:: DESTINATION ${VORNIX_PACKAGE_DIR})
 

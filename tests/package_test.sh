@@ -18,15 +18,20 @@ tgz=$(ls "$tmp"/*.tar.gz)
 
 dpkg-deb --info "$deb" > "$tmp/info"
 for field in "Package: vornix" "Version: 1.0.0" "Section: devel" \
-             "Depends: libc6" "Description: Converts bitmap files" \
-             "Maintainer: $maintainer"; do
+             "Description: Converts bitmap files" "Maintainer: $maintainer"; do
   grep -qF " $field" "$tmp/info" || { echo "no '$field' in:"; cat "$tmp/info"; exit 1; }
+done
+# The C library for the program, Python 3 for vornix-bitmaps.
+for package in libc6 python3; do
+  grep -q "^ Depends: \(.*, \)\?$package\( (.*)\)\?\(,.*\)\?\$" "$tmp/info" ||
+    { echo "no dependency on $package in:"; cat "$tmp/info"; exit 1; }
 done
 
 dpkg-deb --contents "$deb" > "$tmp/deb.list"
 tar -tzf "$tgz" > "$tmp/tgz.list"
 doc=share/doc/vornix
-for file in bin/vornix share/man/man1/vornix.1.gz lib/cmake/vornix/vornixConfig.cmake \
+for file in bin/vornix bin/vornix-bitmaps share/man/man1/vornix.1.gz \
+            share/man/man1/vornix-bitmaps.1.gz lib/cmake/vornix/vornixConfig.cmake \
             lib/cmake/vornix/vornixBitmaps.cmake lib/cmake/vornix/vornixTargets.cmake \
             $doc/LICENSE $doc/copyright $doc/changelog.gz; do
   grep -q "\./usr/$file\$" "$tmp/deb.list" || { echo "$file missing from the .deb"; exit 1; }
@@ -36,7 +41,9 @@ done
 # The files themselves, as the .deb holds them.
 dpkg-deb --extract "$deb" "$tmp/root"
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
-gzip -dc "$tmp/root/usr/share/man/man1/vornix.1.gz" | cmp - "$source/doc/vornix.1"
+for page in vornix.1 vornix-bitmaps.1; do
+  gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/doc/$page"
+done
 copyright=$tmp/root/usr/$doc/copyright
 head -n 1 "$copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
