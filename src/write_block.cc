@@ -1,22 +1,19 @@
+// SPDX-License-Identifier: MIT
+
+#include <cerrno>
 #include <cstring>
 
 #include "bitmap.h"
+#include "platform.h"
 
 namespace {
 
-// The array body is "\n  " before every eighth value and "0x%02x, " for each
-// value, so every body line has the same length and a value's place in the
-// block depends only on its position. The body is kept as a template of all
-// kDataLimit values; a block only fills in digit pairs, which leaves no
-// per-byte formatting and no per-byte stdio call on the hot path.
+// The array body is "\n  " before every eighth value and "0xhh, " for each
+// value; the last value's ", " gives way to the closing "\n};\n\n".
 constexpr int kValuesPerLine = 8;
 constexpr int kLineIndent = 3;  // "\n  "
 constexpr int kValueWidth = 6;  // "0x", two digits, ", "
-constexpr int kDigitsOffset = 2;
 constexpr int kLineWidth = kLineIndent + kValuesPerLine * kValueWidth;
-
-// Written right after the last value's digits, over its ", " and the next
-// three template bytes; with no data it follows the "{" directly.
 constexpr char kClosing[] = "\n};\n\n";
 constexpr int kClosingSize = sizeof kClosing - 1;
 
@@ -35,120 +32,118 @@ constexpr char kHeaderFormat[] =
     "{";
 // Each of the four indices takes at most 8 hex digits (a non-negative int),
 // each of the four numbers at most 5 decimal digits (16 bits); the
-// conversion specifiers themselves are counted in the format's size.
+// conversion specifiers themselves are counted in the format's size, which
+// also holds the terminating NUL that snprintf() adds.
 constexpr int kHeaderCapacity = sizeof kHeaderFormat + 4 * 8 + 4 * 5;
-// The last value's line ends at kLineWidth times the number of lines; the
-// closing text reaches kClosingSize - 2 bytes past it (it replaces ", ").
-constexpr int kBodyCapacity =
-    kDataLimit / kValuesPerLine * kLineWidth + kClosingSize - 2;
 
-struct HexPairs {
-  char pair[256][2];
+// Every value is put in place with one 8-byte store of "0xhh, " and two
+// bytes that the next store (or the closing) overwrites; a line opens with
+// one 8-byte store of "\n  " whose last five bytes the first value
+// overwrites. The table is 2 KiB and stays in the L1 cache, unlike any
+// table indexed by two bytes at once.
+constexpr int kStoreWidth = 8;
+struct ValueTexts {
+  char text[256][kStoreWidth];
 };
 
-constexpr HexPairs make_hex_pairs() {
+constexpr ValueTexts make_value_texts() {
   constexpr char kDigits[] = "0123456789abcdef";
-  HexPairs pairs{};
+  ValueTexts texts{};
   for (int value = 0; value < 256; ++value) {
-    pairs.pair[value][0] = kDigits[value >> 4];
-    pairs.pair[value][1] = kDigits[value & 15];
+    char* text = texts.text[value];
+    text[0] = '0';
+    text[1] = 'x';
+    text[2] = kDigits[value >> 4];
+    text[3] = kDigits[value & 15];
+    text[4] = ',';
+    text[5] = ' ';
   }
-  return pairs;
+  return texts;
 }
 
-constexpr HexPairs kHexPairs = make_hex_pairs();
+alignas(64) constexpr ValueTexts kValueTexts = make_value_texts();
+constexpr char kLineStart[kStoreWidth] = {'\n', ' ', ' '};
 
-// Two neighbouring values on a line, with what stands between their digit
-// pairs ("hh, 0xhh"), indexed by the two data bytes as one 16-bit load gives
-// them: one load and one 8-byte store cover two values. 512 KiB.
-constexpr int kPairWidth = kValueWidth + 2;
-char two_values[65536][kPairWidth];
+// The longest block: the header, every line full, the closing in place of
+// the last ", ", and the last store's two bytes past it.
+constexpr int kBlockCapacity = kHeaderCapacity +
+                               kDataLimit / kValuesPerLine * kLineWidth +
+                               kClosingSize + kStoreWidth;
 
-// One block is assembled here: its header is placed to end right before the
-// body, so the whole block goes out in one write. Nothing is allocated per
-// block; the program has one thread, so one buffer serves every call.
-char block_buffer[kHeaderCapacity + kBodyCapacity];
-char* const body = block_buffer + kHeaderCapacity;
-bool tables_ready = false;
+// Finished blocks collect here and go out in pieces of kChunkSize bytes at
+// chunk-aligned file offsets; larger aligned writes cost the kernel less per
+// byte. The buffer holds one chunk plus the longest block, so a block is
+// always formatted straight into it, and a write leaves less than one block
+// behind. It lives in zero-filled static storage: a run touches only the
+// pages its blocks reach. The program has one thread and writes one stream
+// at a time, so one buffer serves every call.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+static_assert(kBlockCapacity < static_cast<int>(kChunkSize));
+char pending[kChunkSize + kBlockCapacity];
+std::size_t pending_size = 0;
+// The file offset of pending[0]: what this stream has been sent so far.
+long long pending_offset = 0;
 
-void fill_tables() {
-  constexpr char kValue[] = "0x00, ";
-  char* line = body;
-  for (int l = 0; l < kDataLimit / kValuesPerLine; ++l, line += kLineWidth) {
-    std::memcpy(line, "\n  ", kLineIndent);
-    for (int k = 0; k < kValuesPerLine; ++k)
-      std::memcpy(line + kLineIndent + k * kValueWidth, kValue, kValueWidth);
-  }
-  for (int first = 0; first < 256; ++first) {
-    for (int second = 0; second < 256; ++second) {
-      const unsigned char bytes[2] = {static_cast<unsigned char>(first),
-                                      static_cast<unsigned char>(second)};
-      std::uint16_t both;
-      std::memcpy(&both, bytes, sizeof both);
-      char* pair = two_values[both];
-      std::memcpy(pair, kHexPairs.pair[first], 2);
-      std::memcpy(pair + 2, ", 0x", 4);
-      std::memcpy(pair + 6, kHexPairs.pair[second], 2);
-    }
-  }
-  tables_ready = true;
-}
-
-// Writes the digits of data[0] and data[1] to `digits`, the first value's
-// digit pair, and what stands between them.
-void put_two_values(char* digits, const unsigned char* data) {
-  std::uint16_t both;
-  std::memcpy(&both, data, sizeof both);
-  std::memcpy(digits, two_values[both], kPairWidth);
-}
-
-// Fills in the digit pairs of the first `count` values, whole lines first.
-void fill_digits(const unsigned char* data, int count) {
-  char* digits = body + kLineIndent + kDigitsOffset;
+// Formats the values and the closing at `at`; returns the end of the text.
+char* put_body(char* at, const unsigned char* data, int count) {
   for (int l = count / kValuesPerLine; l > 0; --l) {
-    for (int k = 0; k < kValuesPerLine; k += 2)
-      put_two_values(digits + k * kValueWidth, data + k);
+    std::memcpy(at, kLineStart, kStoreWidth);
+    char* value = at + kLineIndent;
+    for (int k = 0; k < kValuesPerLine; ++k)
+      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
+                  kStoreWidth);
     data += kValuesPerLine;
-    digits += kLineWidth;
+    at += kLineWidth;
   }
-  int rest = count % kValuesPerLine;
-  for (int k = 0; k + 1 < rest; k += 2)
-    put_two_values(digits + k * kValueWidth, data + k);
-  if (rest % 2 != 0) {
-    std::memcpy(digits + (rest - 1) * kValueWidth,
-                kHexPairs.pair[data[rest - 1]], 2);
+  if (int rest = count % kValuesPerLine; rest != 0) {
+    std::memcpy(at, kLineStart, kStoreWidth);
+    char* value = at + kLineIndent;
+    for (int k = 0; k < rest; ++k)
+      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
+                  kStoreWidth);
+    at += kLineIndent + rest * kValueWidth;
   }
+  if (count != 0) at -= 2;  // the last ", "
+  std::memcpy(at, kClosing, kClosingSize);
+  return at + kClosingSize;
 }
 
-// Where the closing text goes: after the digits of the last value.
-char* body_end(int count) {
-  if (count == 0) return body;
-  int last = count - 1;
-  return body + last / kValuesPerLine * kLineWidth + kLineIndent +
-         last % kValuesPerLine * kValueWidth + kDigitsOffset + 2;
+// Sends `size` bytes to `out` unless the stream has failed before, so that
+// nothing lands after a gap. A write that a signal interrupted goes on with
+// the rest; any other failure leaves the stream's error indicator set.
+void send(std::FILE* out, const char* bytes, std::size_t size) {
+  if (std::ferror(out) != 0) return;
+  reserve_output(out, pending_offset + static_cast<long long>(size));
+  for (;;) {
+    errno = 0;
+    std::size_t done = std::fwrite(bytes, 1, size, out);
+    bytes += done;
+    size -= done;
+    if (size == 0 || errno != EINTR || std::ferror(out) == 0) return;
+    std::clearerr(out);
+  }
 }
 
 }  // namespace
 
 void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
-  if (!tables_ready) fill_tables();
-
-  char header[kHeaderCapacity];
-  int header_size = std::snprintf(header, sizeof header, kHeaderFormat, index,
+  char* start = pending + pending_size;
+  int header_size = std::snprintf(start, kHeaderCapacity, kHeaderFormat, index,
                                   bitmap.width, index, bitmap.height, index,
                                   bitmap.size, index, bitmap.size);
-  char* start = body - header_size;
-  std::memcpy(start, header, static_cast<std::size_t>(header_size));
+  char* end = put_body(start + header_size, bitmap.data, bitmap.size);
+  pending_size = static_cast<std::size_t>(end - pending);
 
-  fill_digits(bitmap.data, bitmap.size);
+  if (pending_size >= kChunkSize) {
+    send(out, pending, kChunkSize);
+    pending_offset += static_cast<long long>(kChunkSize);
+    pending_size -= kChunkSize;
+    std::memmove(pending, pending + kChunkSize, pending_size);
+  }
+}
 
-  // The closing text overwrites template bytes that the next block may
-  // need; they are put back once the block is out.
-  char* end = body_end(bitmap.size);
-  char saved[kClosingSize];
-  std::memcpy(saved, end, kClosingSize);
-  std::memcpy(end, kClosing, kClosingSize);
-  std::fwrite(start, 1, static_cast<std::size_t>(end + kClosingSize - start),
-              out);
-  std::memcpy(end, saved, kClosingSize);
+void flush_blocks(std::FILE* out) {
+  if (pending_size != 0) send(out, pending, pending_size);
+  pending_size = 0;
+  pending_offset = 0;
 }
