@@ -20,10 +20,13 @@ struct Bitmap {
   unsigned char data[kDataLimit];
 };
 
-// Fills `bitmap` from `in`, a stream opened for binary reading: clears it,
-// reads the header and up to kDataLimit data bytes. A short file gives zeros
-// for the header bytes it lacks and a smaller size. Reports nothing: a read
-// error leaves the stream's error indicator set for the caller to check.
+// Fills `bitmap` from `in`, a stream opened for binary reading and not read
+// from yet: reads the header and up to kDataLimit data bytes. A short file
+// gives zeros for the header bytes it lacks and a smaller size. The data past
+// `size` is left zero, provided it was zero past the record's previous size
+// (as in a zero-initialised record, or one this function filled). Reports
+// nothing: a read error leaves the stream's error indicator set for the
+// caller to check; an interruption by a signal is no error.
 void read_bitmap(std::FILE* in, Bitmap& bitmap);
 
 // Appends to `out` the C text for `bitmap` under the name index `index`
