@@ -5,70 +5,95 @@
 
 #include "bitmap.h"
 #include "platform.h"
+#include "put_body.h"
 
 namespace {
 
-// The array body is "\n  " before every eighth value and "0xhh, " for each
-// value; the last value's ", " gives way to the closing "\n};\n\n".
-constexpr int kValuesPerLine = 8;
-constexpr int kLineIndent = 3;  // "\n  "
-constexpr int kValueWidth = 6;  // "0x", two digits, ", "
-constexpr int kLineWidth = kLineIndent + kValuesPerLine * kValueWidth;
-constexpr char kClosing[] = "\n};\n\n";
-constexpr int kClosingSize = sizeof kClosing - 1;
-
-constexpr char kHeaderFormat[] =
+// The header, up to the array's opening brace, is these pieces with the
+// name index (at least two lowercase hex digits) after each "bitmap" and the
+// width, height and size (decimal) where the pieces leave room.
+constexpr char kBanner[] =
     "//\n"
     "// BITMAP DEFINITION\n"
     "// this section is auto-generated, do NOT edit.\n"
     "//\n"
     "// - Quennick, 2000\n"
     "\n"
-    "#define bitmap%02xWidth  %d\n"
-    "#define bitmap%02xHeight %d\n"
-    "#define bitmap%02xSize   %d\n"
-    "\n"
-    "BYTE bitmap%02x[%d] =\n"
-    "{";
-// Each of the four indices takes at most 8 hex digits (a non-negative int),
-// each of the four numbers at most 5 decimal digits (16 bits); the
-// conversion specifiers themselves are counted in the format's size, which
-// also holds the terminating NUL that snprintf() adds.
-constexpr int kHeaderCapacity = sizeof kHeaderFormat + 4 * 8 + 4 * 5;
+    "#define bitmap";
+constexpr char kWidthLabel[] = "Width  ";
+constexpr char kHeightLine[] = "\n#define bitmap";
+constexpr char kHeightLabel[] = "Height ";
+constexpr char kSizeLabel[] = "Size   ";
+constexpr char kArrayLine[] = "\n\nBYTE bitmap";
+constexpr char kArrayEnd[] = "] =\n{";
+// An index takes at most 8 hex digits (a non-negative int), a number at most
+// 5 decimal digits (16 bits); the pieces' sizes count one NUL each, which
+// leaves room to spare.
+constexpr int kIndexDigits = 8;
+constexpr int kNumberDigits = 5;
+constexpr int kHeaderCapacity = sizeof kBanner + sizeof kWidthLabel +
+                                sizeof kHeightLine + sizeof kHeightLabel +
+                                sizeof kHeightLine + sizeof kSizeLabel +
+                                sizeof kArrayLine + 1 + sizeof kArrayEnd +
+                                4 * kIndexDigits + 4 * kNumberDigits;
 
-// Every value is put in place with one 8-byte store of "0xhh, " and two
-// bytes that the next store (or the closing) overwrites; a line opens with
-// one 8-byte store of "\n  " whose last five bytes the first value
-// overwrites. The table is 2 KiB and stays in the L1 cache, unlike any
-// table indexed by two bytes at once.
-constexpr int kStoreWidth = 8;
-struct ValueTexts {
-  char text[256][kStoreWidth];
-};
-
-constexpr ValueTexts make_value_texts() {
-  constexpr char kDigits[] = "0123456789abcdef";
-  ValueTexts texts{};
-  for (int value = 0; value < 256; ++value) {
-    char* text = texts.text[value];
-    text[0] = '0';
-    text[1] = 'x';
-    text[2] = kDigits[value >> 4];
-    text[3] = kDigits[value & 15];
-    text[4] = ',';
-    text[5] = ' ';
-  }
-  return texts;
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
 }
 
-alignas(64) constexpr ValueTexts kValueTexts = make_value_texts();
-constexpr char kLineStart[kStoreWidth] = {'\n', ' ', ' '};
+char* put_decimal(char* at, unsigned value) {
+  char digits[kNumberDigits];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
 
-// The longest block: the header, every line full, the closing in place of
-// the last ", ", and the last store's two bytes past it.
-constexpr int kBlockCapacity = kHeaderCapacity +
-                               kDataLimit / kValuesPerLine * kLineWidth +
-                               kClosingSize + kStoreWidth;
+// The name index as "%02x" gives it; returns its length.
+int format_index(char* digits, unsigned index) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  char reversed[kIndexDigits];
+  int count = 0;
+  do {
+    reversed[count++] = kHexDigits[index & 15];
+    index >>= 4;
+  } while (index != 0);
+  if (count < 2) reversed[count++] = '0';
+  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+  return count;
+}
+
+char* put_header(char* at, int index, const Bitmap& bitmap) {
+  char name[kIndexDigits];
+  const auto name_size = static_cast<std::size_t>(
+      format_index(name, static_cast<unsigned>(index)));
+  auto put_name = [&](char* to) {
+    std::memcpy(to, name, name_size);
+    return to + name_size;
+  };
+  at = put_text(at, kBanner);
+  at = put_text(put_name(at), kWidthLabel);
+  at = put_decimal(at, bitmap.width);
+  at = put_text(at, kHeightLine);
+  at = put_text(put_name(at), kHeightLabel);
+  at = put_decimal(at, bitmap.height);
+  at = put_text(at, kHeightLine);
+  at = put_text(put_name(at), kSizeLabel);
+  at = put_decimal(at, bitmap.size);
+  at = put_text(at, kArrayLine);
+  at = put_name(at);
+  *at++ = '[';
+  at = put_decimal(at, bitmap.size);
+  return put_text(at, kArrayEnd);
+}
+
+// The longest block, and what the body's formatter may store past it.
+constexpr int kBlockCapacity = kHeaderCapacity + kBodyCapacity + kBodySlack;
 
 // Finished blocks collect here and go out in pieces of kChunkSize bytes at
 // chunk-aligned file offsets; larger aligned writes cost the kernel less per
@@ -83,30 +108,6 @@ char pending[kChunkSize + kBlockCapacity];
 std::size_t pending_size = 0;
 // The file offset of pending[0]: what this stream has been sent so far.
 long long pending_offset = 0;
-
-// Formats the values and the closing at `at`; returns the end of the text.
-char* put_body(char* at, const unsigned char* data, int count) {
-  for (int l = count / kValuesPerLine; l > 0; --l) {
-    std::memcpy(at, kLineStart, kStoreWidth);
-    char* value = at + kLineIndent;
-    for (int k = 0; k < kValuesPerLine; ++k)
-      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
-                  kStoreWidth);
-    data += kValuesPerLine;
-    at += kLineWidth;
-  }
-  if (int rest = count % kValuesPerLine; rest != 0) {
-    std::memcpy(at, kLineStart, kStoreWidth);
-    char* value = at + kLineIndent;
-    for (int k = 0; k < rest; ++k)
-      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
-                  kStoreWidth);
-    at += kLineIndent + rest * kValueWidth;
-  }
-  if (count != 0) at -= 2;  // the last ", "
-  std::memcpy(at, kClosing, kClosingSize);
-  return at + kClosingSize;
-}
 
 // Sends `size` bytes to `out` unless the stream has failed before, so that
 // nothing lands after a gap. A write that a signal interrupted goes on with
@@ -127,11 +128,8 @@ void send(std::FILE* out, const char* bytes, std::size_t size) {
 }  // namespace
 
 void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
-  char* start = pending + pending_size;
-  int header_size = std::snprintf(start, kHeaderCapacity, kHeaderFormat, index,
-                                  bitmap.width, index, bitmap.height, index,
-                                  bitmap.size, index, bitmap.size);
-  char* end = put_body(start + header_size, bitmap.data, bitmap.size);
+  char* header_end = put_header(pending + pending_size, index, bitmap);
+  char* end = put_body(header_end, bitmap.data, bitmap.size);
   pending_size = static_cast<std::size_t>(end - pending);
 
   if (pending_size >= kChunkSize) {
