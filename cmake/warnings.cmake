@@ -1,5 +1,11 @@
 # The warning list for the program's own targets; third-party headers are
-# included as system headers and stay out of it.
+# included as system headers and stay out of it. VORNIX_WERROR (on in the
+# presets and in CI) makes the warnings errors.
 function(vornix_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${VORNIX_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+                           $<$<BOOL:${VORNIX_WERROR}>:-Werror>)
+  endif()
 endfunction()

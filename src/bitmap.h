@@ -42,6 +42,11 @@ void write_block(std::FILE* out, int index, const Bitmap& bitmap);
 // last block, before closing. Reports as write_block() does.
 void flush_blocks(std::FILE* out);
 
+// Writes all `size` bytes of `text` to `out`, going on after an interruption
+// by a signal. Reports nothing: a failed write leaves the stream's error
+// indicator set, and nothing more is written to a stream that has it set.
+void write_text(std::FILE* out, const char* text, std::size_t size);
+
 // The whole program: converts the files named by argv[1] .. argv[argc - 1]
 // into "bitmap.inc" in the current directory and returns the exit status.
 int run_vornix(int argc, char* argv[]);

@@ -2,8 +2,8 @@
 // The platform interface on POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,8 +116,8 @@ int create_temp() {
   int fd;
   do {
     // mkstemp() fills in the X's, so each try starts from the pattern.
-    int length = std::snprintf(temp_path, sizeof temp_path,
-                               "%s.vornix-XXXXXX", target_path);
+    int length = std::snprintf(temp_path, sizeof temp_path, "%s.vornix-XXXXXX",
+                               target_path);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp_path) {
       errno = ENAMETOOLONG;
       return -1;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 
-#include <cerrno>
 #include <cstring>
 
 #include "bitmap.h"
@@ -110,19 +109,12 @@ std::size_t pending_size = 0;
 long long pending_offset = 0;
 
 // Sends `size` bytes to `out` unless the stream has failed before, so that
-// nothing lands after a gap. A write that a signal interrupted goes on with
-// the rest; any other failure leaves the stream's error indicator set.
+// nothing lands after a gap; the file system hears first how far the file
+// will reach.
 void send(std::FILE* out, const char* bytes, std::size_t size) {
   if (std::ferror(out) != 0) return;
   reserve_output(out, pending_offset + static_cast<long long>(size));
-  for (;;) {
-    errno = 0;
-    std::size_t done = std::fwrite(bytes, 1, size, out);
-    bytes += done;
-    size -= done;
-    if (size == 0 || errno != EINTR || std::ferror(out) == 0) return;
-    std::clearerr(out);
-  }
+  write_text(out, bytes, size);
 }
 
 }  // namespace
