@@ -203,7 +203,9 @@ std::FILE* begin_output(const char* name) {
 }
 
 void reserve_output(std::FILE* out, long long size) {
-  if (out == nullptr || out != output || size <= reserved) return;
+  // Only a new temporary gains from it; a file written in place may be a
+  // device that takes no reservation and no cutting to length.
+  if (out == nullptr || out != output || in_place || size <= reserved) return;
   // Reserving a few MiB at a time keeps the calls few; the unused rest is
   // cut off when the output is closed.
   constexpr long long kStep = 8 << 20;
