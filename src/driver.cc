@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 
+#include <cstddef>
 #include <cstring>
 
 #include "bitmap.h"
@@ -47,14 +48,20 @@ void print_not_written() {
 // when the file cannot be opened or its stream reports a read error; end of
 // file is no error.
 bool convert_file(const char* name, int index, std::FILE* out) {
-  static Bitmap bitmap;
-  // One read fills this buffer with the header and all the data a file can
-  // give, and for a short file one more finds its end: no reader does less.
-  // A buffer of the program's own keeps the stream from allocating one.
-  static char stream_buffer[kHeaderSize + kDataLimit];
+  // One read fills the stream's buffer with the header and all the data a
+  // file can give, and for a short file one more finds its end: no reader
+  // does less. The data is then copied from the buffer into the record;
+  // the buffer is placed so that the two lie half a page apart, since a
+  // copy between addresses a few bytes apart modulo the page size runs at a
+  // fraction of its speed on common processors.
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kShift =
+      (offsetof(Bitmap, data) + kPage / 2 - kHeaderSize) % kPage;
+  alignas(kPage) static Bitmap bitmap;
+  alignas(kPage) static char stream_buffer[kShift + kHeaderSize + kDataLimit];
   std::FILE* in = open_file(name, "rb");
   if (in == nullptr) return false;
-  std::setvbuf(in, stream_buffer, _IOFBF, sizeof stream_buffer);
+  std::setvbuf(in, stream_buffer + kShift, _IOFBF, kHeaderSize + kDataLimit);
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
   if (readable && out != nullptr) write_block(out, index, bitmap);
