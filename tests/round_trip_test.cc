@@ -96,10 +96,14 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   write_file(source, checker_source(static_cast<int>(names.size())));
   std::string compile =
       std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) +
-      " -Wall -o " + shell_quoted(program) + " " + shell_quoted(source);
+      " -Wall " + VORNIX_LINK_FLAGS + " -o " + shell_quoted(program) + " " +
+      shell_quoted(source);
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
 
+  // A cross-built checker runs under the emulator, as the program did.
+  std::string emulator = VORNIX_EMULATOR;
   std::string check = "cd " + shell_quoted(dir.path().string()) + " && " +
+                      (emulator.empty() ? "" : shell_quoted(emulator) + " ") +
                       shell_quoted(program);
   for (const std::string& name : names) check += " " + name;
   EXPECT_EQ(std::system(check.c_str()), 0);

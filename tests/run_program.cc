@@ -21,7 +21,11 @@ RunResult run_vornix_binary(const std::filesystem::path& dir,
   std::string err_path = capture / "stderr";
 
   std::vector<char*> argv;
+  // A cross-built program runs under the emulator, given it as its first
+  // argument.
+  std::string emulator = VORNIX_EMULATOR;
   std::string program = VORNIX_BINARY;
+  if (!emulator.empty()) argv.push_back(emulator.data());
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());
