@@ -20,10 +20,13 @@ struct Bitmap {
   unsigned char data[kDataLimit];
 };
 
-// Fills `bitmap` from `in`, a stream opened for binary reading: clears it,
-// reads the header and up to kDataLimit data bytes. A short file gives zeros
-// for the header bytes it lacks and a smaller size. Reports nothing: a read
-// error leaves the stream's error indicator set for the caller to check.
+// Fills `bitmap` from `in`, a stream opened for binary reading and not read
+// from yet: reads the header and up to kDataLimit data bytes. A short file
+// gives zeros for the header bytes it lacks and a smaller size. The data past
+// `size` is left zero, provided it was zero past the record's previous size
+// (as in a zero-initialised record, or one this function filled). Reports
+// nothing: a read error leaves the stream's error indicator set for the
+// caller to check; an interruption by a signal is no error.
 void read_bitmap(std::FILE* in, Bitmap& bitmap);
 
 // Appends to `out` the C text for `bitmap` under the name index `index`
@@ -31,6 +34,10 @@ void read_bitmap(std::FILE* in, Bitmap& bitmap);
 // definitions and the BYTE array. Reports nothing: a failed write leaves the
 // stream's error indicator set for the caller to check.
 void write_block(std::FILE* out, int index, const Bitmap& bitmap);
+
+// Writes out whatever text write_block() has kept back for `out`; called
+// once, after the last block and before `out` is closed.
+void flush_blocks(std::FILE* out);
 
 // The whole program: converts the files named by argv[1] .. argv[argc - 1]
 // into "bitmap.inc" in the current directory and returns the exit status.

@@ -1,7 +1,5 @@
-#include <filesystem>
-#include <system_error>
-
 #include "bitmap.h"
+#include "platform.h"
 
 namespace {
 
@@ -20,32 +18,30 @@ void print_not_written() {
   std::printf("ERROR: [%s] CANNOT BE WRITTEN\n", kOutputName);
 }
 
+// Standard output is checked once, at the end: whatever was printed has
+// reached it, or the run says so through its status.
+bool flush_messages() {
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
 // Reads the file `name` and appends its block under `index` to `out`, or
 // only reads it when `out` is null. Returns false, having written nothing,
 // when the file cannot be opened or its stream reports a read error; end of
 // file is no error.
 bool convert_file(const char* name, int index, std::FILE* out) {
   static Bitmap bitmap;
-  std::FILE* in = std::fopen(name, "rb");
+  // One read fills this buffer with the header and all the data a file can
+  // give, and for a short file one more finds its end: no reader does less.
+  // A buffer of the program's own keeps the stream from allocating one.
+  static char stream_buffer[kHeaderSize + kDataLimit];
+  std::FILE* in = open_file(name, "rb");
   if (in == nullptr) return false;
-  // The reader asks for the header and then for all the data it can use,
-  // so a stream buffer would only add a copy and a read.
-  std::setvbuf(in, nullptr, _IONBF, 0);
+  std::setvbuf(in, stream_buffer, _IOFBF, sizeof stream_buffer);
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
   if (readable && out != nullptr) write_block(out, index, bitmap);
   std::fclose(in);
   return readable;
-}
-
-// A half-written include file would look newer than every bitmap to make
-// and Ninja, so it goes, as a compiler's failed output does. Whatever is not
-// a regular file (a device, a pipe) is left as it is; for a symbolic link to
-// a regular file the link goes and its target stays.
-void remove_failed_output() {
-  std::error_code error;
-  if (std::filesystem::is_regular_file(kOutputName, error))
-    std::filesystem::remove(kOutputName, error);
 }
 
 }  // namespace
@@ -56,9 +52,13 @@ int run_vornix(int argc, char* argv[]) {
     return 1;
   }
 
-  std::FILE* out = std::fopen(kOutputName, "w");
+  // The blocks go to a new file that replaces bitmap.inc only once it is
+  // complete, so a failed or interrupted run leaves the previous one as it
+  // was.
+  std::FILE* out = begin_output(kOutputName);
   if (out == nullptr) {
     print_not_written();
+    flush_messages();
     return 2;
   }
 
@@ -73,13 +73,18 @@ int run_vornix(int argc, char* argv[]) {
       written = false;
     }
   }
+  if (written) flush_blocks(out);
   std::printf("\n");
 
-  if (std::fclose(out) != 0) written = false;
+  if (!close_output(out)) written = false;
+  // The messages go out before the new file takes its place: a run ended by
+  // a broken pipe here leaves the previous bitmap.inc.
+  bool printed = flush_messages();
+  if (written && !commit_output()) written = false;
   if (!written) {
-    remove_failed_output();
     print_not_written();
+    flush_messages();
     return 2;
   }
-  return 0;
+  return printed ? 0 : 3;
 }

@@ -152,3 +152,6 @@ void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
               out);
   std::memcpy(end, saved, kClosingSize);
 }
+
+// Every block goes out in write_block() itself; nothing is kept back.
+void flush_blocks(std::FILE* /*out*/) {}

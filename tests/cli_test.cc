@@ -39,6 +39,15 @@ class CliTest : public testing::Test {
   }
   fs::path at(const std::string& name) const { return dir_ / name; }
   std::string output() const { return read_file(at("bitmap.inc")); }
+  // The names of any temporaries a run left in the directory.
+  std::string leftovers() const {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.find(".vornix-") != std::string::npos) names += name + " ";
+    }
+    return names;
+  }
 
   TempDir dir_;
 };
@@ -191,7 +200,7 @@ constexpr long kSmallFileLimit = 100000;
 const std::string kFull =
     std::string("\x01\x00\x01\x00", 4) + std::string(12 + kDataLimit, '\x7e');
 
-TEST_F(CliTest, AFailedWriteRemovesTheTruncatedOutput) {
+TEST_F(CliTest, AFailedWriteKeepsThePreviousOutput) {
   write_file(at("small.bin"), kSmall);
   write_file(at("full.bin"), kFull);
   write_file(at("bitmap.inc"), "an older run's output\n");
@@ -202,20 +211,19 @@ TEST_F(CliTest, AFailedWriteRemovesTheTruncatedOutput) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, not_found("missing.bin") + "\n" + kNotWritten);
   EXPECT_EQ(result.err, "");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(at("bitmap.inc"))));
+  EXPECT_EQ(output(), "an older run's output\n");
+  EXPECT_EQ(leftovers(), "");
 }
 
-TEST_F(CliTest, AFailedWriteRemovesALinkToARegularFileButNotItsTarget) {
+TEST_F(CliTest, AFailedWriteWithNoPreviousOutputLeavesNone) {
   write_file(at("full.bin"), kFull);
-  write_file(at("target.inc"), "");
-  fs::create_symlink("target.inc", at("bitmap.inc"));
   RunOptions options;
   options.file_size_limit = kSmallFileLimit;
   RunResult result = run({"full.bin"}, options);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, std::string("\n") + kNotWritten);
   EXPECT_FALSE(fs::exists(fs::symlink_status(at("bitmap.inc"))));
-  EXPECT_TRUE(fs::is_regular_file(at("target.inc")));
+  EXPECT_EQ(leftovers(), "");
 }
 
 TEST_F(CliTest, AnOutputWithinTheFileSizeLimitIsKept) {

@@ -8,13 +8,14 @@
 
 namespace {
 
-// The record that reading a stream holding `bytes` gives. The stream is left
-// at its end after writing, so this also shows the reader starts at offset 0.
+// The record that reading a file holding `bytes` gives. The record is
+// shared, so each case also shows what an earlier file leaves behind.
 Bitmap read_bytes(const std::string& bytes) {
   static Bitmap bitmap;
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
   read_bitmap(file, bitmap);
   EXPECT_EQ(std::ferror(file), 0);
   std::fclose(file);
