@@ -35,5 +35,4 @@ cmake -S . -B "$build/vornix" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF \
   -DGTest_DIR="$build/googletest/lib/cmake/GTest"
 cmake --build "$build/vornix"
-file "$build/vornix/vornix"
 ctest --test-dir "$build/vornix" --output-on-failure -j "$jobs"

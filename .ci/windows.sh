@@ -48,6 +48,14 @@ quiet cmake --build "$build/vornix"
 exe=$build/vornix/vornix.exe
 ctest --test-dir "$build/vornix" --output-on-failure
 
+echo "-- clang-tidy on the Windows sources"
+# clang finds the mingw-w64 headers but not GCC's C++ library for it.
+cxx=$(grep -m1 '^VORNIX_MINGW_CXX:' "$build/vornix/CMakeCache.txt" | cut -d= -f2)
+gcc_cxx=/usr/lib/gcc/x86_64-w64-mingw32/$("$cxx" -dumpversion)/include/c++
+clang-tidy --quiet -p "$build/vornix" src/platform_win32.cc \
+  --extra-arg=-isystem"$gcc_cxx" --extra-arg=-isystem"$gcc_cxx/x86_64-w64-mingw32" \
+  2> >(grep -v '^[0-9]* warnings generated' >&2)
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

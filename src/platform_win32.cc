@@ -5,7 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// windows.h before shellapi.h.
+
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include <atomic>
@@ -46,8 +47,8 @@ std::wstring to_utf16(const char* text) {
 }
 
 std::string to_utf8(const wchar_t* text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr,
-                                 nullptr);
+  int size =
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return std::string();
   std::string narrow(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr,
@@ -74,9 +75,9 @@ BOOL WINAPI on_console_event(DWORD) {
 // not exist or cannot be asked. A directory counts as a disk file.
 DWORD file_type(const wchar_t* name, bool& is_directory) {
   is_directory = false;
-  HANDLE handle =
-      CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
   DWORD type = GetFileType(handle);
   BY_HANDLE_FILE_INFORMATION info;
@@ -181,7 +182,10 @@ std::FILE* begin_output(const char* name) {
   in_place = true;
   std::FILE* out = _wfopen(target.c_str(), L"w");
   if (out != nullptr) {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    // The C runtime hands out the handle as an integer.
+    HANDLE handle =
+        reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+            _get_osfhandle(_fileno(out)));
     in_place_disk_file = GetFileType(handle) == FILE_TYPE_DISK;
   }
   return out;
@@ -207,8 +211,8 @@ bool close_output(std::FILE* out) {
 
 bool commit_output() {
   if (in_place) return true;
-  bool moved = MoveFileExW(temporary, target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING) != 0;
+  bool moved =
+      MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   if (moved) {
     temporary_active = false;
   } else {

@@ -95,8 +95,8 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   std::string program = (dir / "check").string();
   write_file(source, checker_source(static_cast<int>(names.size())));
   std::string compile =
-      std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) +
-      " -Wall " + VORNIX_LINK_FLAGS + " -o " + shell_quoted(program) + " " +
+      std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) + " -Wall " +
+      VORNIX_LINK_FLAGS + " -o " + shell_quoted(program) + " " +
       shell_quoted(source);
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
 
