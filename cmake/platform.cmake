@@ -44,3 +44,17 @@ function(vornix_static_runtime target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
+
+# A cross build's .deb is for the target's architecture (CPack would take
+# the host's from dpkg): Debian's name for the target processor.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  foreach(pair x86_64=amd64 i386=i386 i486=i386 i586=i386 i686=i386
+               aarch64=arm64 armv7l=armhf ppc64le=ppc64el)
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 processor)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+      list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    endif()
+  endforeach()
+endif()
