@@ -22,6 +22,11 @@ function(vornix_platform_sources target)
   if(WIN32)
     # CommandLineToArgvW() is in shell32.
     target_link_libraries(${target} PUBLIC shell32)
+    # The program uses the standard fopen() family, which MSVC's runtime
+    # would have it replace by its own _s functions.
+    if(MSVC)
+      target_compile_definitions(${target} PUBLIC _CRT_SECURE_NO_WARNINGS)
+    endif()
   endif()
 endfunction()
 
