@@ -211,6 +211,38 @@ full_disk_case full_disk_final_flush 1m 0 checker.bin missing.bin arrow.bin
 # 100 KB free: the first full block (about 213 KB with CRLF) fails midway.
 full_disk_case full_disk_mid_run 1m 100000 checker.bin full1.bin missing.bin full2.bin
 
+# Ctrl-C while the run waits on a FIFO that is open but gets no data: the
+# temporary goes, the older bitmap.inc stays. Wine passes console events
+# only to programs on a terminal, so the helper runs on a pseudo-terminal
+# made by script(1). Wine ends the process with status 0 there, where
+# Windows gives STATUS_CONTROL_C_EXIT, so the status is not checked; nor is
+# Ctrl-Break, which wine's GenerateConsoleCtrlEvent() does not send.
+interrupt_case() {  # name
+  local name=$1 dir=$work/$1 writer status=0
+  mkdir -p "$dir"
+  cp examples/checker.bin "$dir/"
+  printf 'an older run\r\n' > "$dir/bitmap.inc"
+  cp "$dir/bitmap.inc" "$work/$name.previous"
+  mkfifo "$dir/slow.bin"
+  exec {writer}<> "$dir/slow.bin"
+  local command
+  command=$(printf '%q ' "$wine" "$build/vornix/tests/console_interrupt.exe" \
+                         "Z:${exe//\//\\} checker.bin slow.bin")
+  (cd "$dir" && timeout 60 script -qec "$command" /dev/null < /dev/null > /dev/null 2>&1) ||
+    status=$?
+  exec {writer}>&-
+  local report
+  report=$(tr -d '\r' < "$dir/interrupt.txt" 2>&1 | tr '\n' ' ')
+  rm -f "$dir/interrupt.txt" "$dir/slow.bin"
+  [ "$status" = 0 ] || fail "$name: status $status: $report"
+  [ "$report" = "temporary seen ended after Ctrl-C " ] || fail "$name: $report"
+  cmp -s "$work/$name.previous" "$dir/bitmap.inc" ||
+    fail "$name: the older bitmap.inc was changed"
+  check_no_temporary "$name" "$dir"
+  echo "$name: $report"
+}
+interrupt_case ctrl_c
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed"
   exit 1
