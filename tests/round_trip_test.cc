@@ -69,6 +69,9 @@ std::string checker_source(int count) {
   return source + kCheckerTail;
 }
 
+// The cross-compiling emulator, or empty for a native build.
+constexpr const char* kEmulator = VORNIX_EMULATOR;
+
 std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
 
 class RoundTripTest : public testing::TestWithParam<const char*> {};
@@ -101,7 +104,7 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
 
   // A cross-built checker runs under the emulator, as the program did.
-  std::string emulator = VORNIX_EMULATOR;
+  const std::string emulator = kEmulator;
   std::string check = "cd " + shell_quoted(dir.path().string()) + " && " +
                       (emulator.empty() ? "" : shell_quoted(emulator) + " ") +
                       shell_quoted(program);

@@ -11,6 +11,13 @@
 
 #include "temp_dir.h"
 
+namespace {
+
+// The cross-compiling emulator, or empty for a native build.
+constexpr const char* kEmulator = VORNIX_EMULATOR;
+
+}  // namespace
+
 RunResult run_vornix_binary(const std::filesystem::path& dir,
                             const std::vector<std::string>& args,
                             RunOptions options) {
@@ -23,7 +30,7 @@ RunResult run_vornix_binary(const std::filesystem::path& dir,
   std::vector<char*> argv;
   // A cross-built program runs under the emulator, given it as its first
   // argument.
-  std::string emulator = VORNIX_EMULATOR;
+  std::string emulator = kEmulator;
   std::string program = VORNIX_BINARY;
   if (!emulator.empty()) argv.push_back(emulator.data());
   argv.push_back(program.data());
