@@ -175,6 +175,34 @@ setup_unicode() { cp "$repo"/examples/smiley.bin bildchen-ü-日本.bin; }
 new_case unicode_names setup_unicode
 compare_case unicode_names 0 bildchen-ü-日本.bin fehlt-ü-日本.bin bildchen-ü-日本.bin
 
+# Standard output closed or on a full device: status 3 on both, and the
+# same bitmap.inc; an opened file must not have become standard output.
+lost_output_case() {  # name closed|full args...
+  local name=$1 how=$2 dir=$work/$1
+  shift 2
+  local native_status=0 windows_status=0
+  if [ "$how" = closed ]; then
+    (cd "$dir/native" && "$native" "$@" >&- 2> ../native.err) || native_status=$?
+    (cd "$dir/windows" && "$wine" "$exe" "$@" >&- 2> ../windows.err) || windows_status=$?
+  else
+    (cd "$dir/native" && "$native" "$@" > /dev/full 2> ../native.err) || native_status=$?
+    (cd "$dir/windows" && "$wine" "$exe" "$@" > /dev/full 2> ../windows.err) ||
+      windows_status=$?
+  fi
+  [ "$native_status" = 3 ] || fail "$name: native status $native_status, expected 3"
+  [ "$windows_status" = 3 ] || fail "$name: Windows status $windows_status, expected 3"
+  [ -s "$dir/windows.err" ] &&
+    fail "$name: standard error: $(head -c 500 "$dir/windows.err")"
+  cmp -s <(to_crlf "$dir/native/bitmap.inc") "$dir/windows/bitmap.inc" ||
+    fail "$name: bitmap.inc differs"
+  check_no_temporary "$name" "$dir/windows"
+  echo "$name: status $windows_status"
+}
+new_case stdout_closed setup_examples
+lost_output_case stdout_closed closed checker.bin $(seq -f m%g.bin 50) smiley.bin
+new_case stdout_full setup_examples
+lost_output_case stdout_full full checker.bin missing.bin smiley.bin
+
 # A full disk: a small tmpfs holding an older bitmap.inc, then filled up to
 # `free` bytes. The run must fail with status 2, name the missing file,
 # keep the older bitmap.inc as it was and leave no temporary.

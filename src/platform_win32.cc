@@ -19,8 +19,9 @@
 
 namespace {
 
-// A suffix of the temporary's name: the output's name plus ".vornix-", the
-// process id and a counter; plenty of tries against leftovers of killed runs.
+// The temporary is named after the output: its name plus ".vornix-", the
+// process id and a counter, which gets this many tries against the
+// leftovers of killed runs.
 constexpr int kTemporaryTries = 100;
 
 // The output between begin_output() and commit_output().
