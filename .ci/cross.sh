@@ -32,7 +32,7 @@ if [ ! -f "$build/googletest/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 cmake -S . -B "$build/vornix" -G Ninja --toolchain "$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF -DVORNIX_WERROR=ON \
   -DGTest_DIR="$build/googletest/lib/cmake/GTest"
 cmake --build "$build/vornix"
 ctest --test-dir "$build/vornix" --output-on-failure -j "$jobs"

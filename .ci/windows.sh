@@ -42,7 +42,7 @@ fi
 
 echo "-- vornix.exe and the unit tests"
 quiet cmake -S . -B "$build/vornix" -G Ninja --toolchain "$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF -DVORNIX_WERROR=ON \
   -DGTest_DIR="$build/googletest/lib/cmake/GTest"
 quiet cmake --build "$build/vornix"
 exe=$build/vornix/vornix.exe

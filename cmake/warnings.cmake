@@ -1,11 +1,11 @@
 # The warning list for the program's own targets; third-party headers are
-# included as system headers and stay out of it. MSVC and clang-cl take
-# their own spelling; no CI builds with them, so their warnings are not
-# made errors.
+# included as system headers and stay out of it. VORNIX_WERROR (on in the
+# presets and in CI) makes the warnings errors.
 function(vornix_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${VORNIX_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+                           $<$<BOOL:${VORNIX_WERROR}>:-Werror>)
   endif()
 endfunction()

@@ -1,28 +1,23 @@
-/* Prints each bitmap of bitmap.inc: its width, height and size, then its
-   pixels, one bit per pixel, most significant bit first, rows padded to
-   whole bytes. Works for bitmap.inc files of one to four bitmaps. */
+/* Prints each bitmap of bitmap.inc under its name: its width, height and
+   size, then its pixels, one bit per pixel, most significant bit first, rows
+   padded to whole bytes. The table of bitmaps comes from bitmap_names.h,
+   whatever their number and order. */
 #include <stdio.h>
 
 typedef unsigned char BYTE;
 #include "bitmap.inc"
+#include "bitmap_names.h"
 
 struct bitmap {
+  const char* name;
   long width, height, size;
   const BYTE* data;
 };
 
-static const struct bitmap bitmaps[] = {
-    {bitmap00Width, bitmap00Height, bitmap00Size, bitmap00},
-#ifdef bitmap01Width
-    {bitmap01Width, bitmap01Height, bitmap01Size, bitmap01},
-#endif
-#ifdef bitmap02Width
-    {bitmap02Width, bitmap02Height, bitmap02Size, bitmap02},
-#endif
-#ifdef bitmap03Width
-    {bitmap03Width, bitmap03Height, bitmap03Size, bitmap03},
-#endif
-};
+#define BITMAP_ENTRY(name, data, width, height, size) \
+  {#name, width, height, size, data},
+static const struct bitmap bitmaps[VORNIX_BITMAP_COUNT] = {
+    VORNIX_BITMAPS(BITMAP_ENTRY)};
 
 static void draw(const struct bitmap* b) {
   long stride = (b->width + 7) / 8;
@@ -38,9 +33,9 @@ static void draw(const struct bitmap* b) {
 }
 
 int main(void) {
-  size_t i;
-  for (i = 0; i < sizeof bitmaps / sizeof bitmaps[0]; ++i) {
-    printf("bitmap %zu: %ld x %ld, %ld bytes\n", i, bitmaps[i].width,
+  int i;
+  for (i = 0; i < VORNIX_BITMAP_COUNT; ++i) {
+    printf("%s: %ld x %ld, %ld bytes\n", bitmaps[i].name, bitmaps[i].width,
            bitmaps[i].height, bitmaps[i].size);
     draw(&bitmaps[i]);
   }

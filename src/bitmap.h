@@ -31,13 +31,21 @@ void read_bitmap(std::FILE* in, Bitmap& bitmap);
 
 // Appends to `out` the C text for `bitmap` under the name index `index`
 // (never negative): a comment banner, the Width, Height and Size
-// definitions and the BYTE array. Reports nothing: a failed write leaves the
-// stream's error indicator set for the caller to check.
+// definitions and the BYTE array. The text is held back and sent in large
+// pieces; flush_blocks() sends the rest. One stream at a time, from the
+// start of a new file. Reports nothing: a failed write leaves the stream's
+// error indicator set for the caller to check, and nothing more is sent.
 void write_block(std::FILE* out, int index, const Bitmap& bitmap);
 
-// Writes out whatever text write_block() has kept back for `out`; called
-// once, after the last block and before `out` is closed.
+// Sends to `out` what write_block() still holds back, unless a write to it
+// has failed, and readies the writer for the next stream. Call it after the
+// last block, before closing. Reports as write_block() does.
 void flush_blocks(std::FILE* out);
+
+// Writes all `size` bytes of `text` to `out`, going on after an interruption
+// by a signal. Reports nothing: a failed write leaves the stream's error
+// indicator set, and nothing more is written to a stream that has it set.
+void write_text(std::FILE* out, const char* text, std::size_t size);
 
 // The whole program: converts the files named by argv[1] .. argv[argc - 1]
 // into "bitmap.inc" in the current directory and returns the exit status.

@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <cstring>
+
 #include "bitmap.h"
 #include "platform.h"
 
@@ -5,23 +8,37 @@ namespace {
 
 constexpr char kOutputName[] = "bitmap.inc";
 
+// Messages go to standard output unbuffered, one write per line, so that
+// every line is out before the program goes on, lines of parallel runs do
+// not mix, and a write interrupted by a signal can be tried again: a stdio
+// buffer whose write failed is lost.
+void print_text(const char* text, std::size_t size) {
+  write_text(stdout, text, size);
+}
+
+void print_line(const char* before, const char* name, const char* after) {
+  char line[1024];
+  int size = std::snprintf(line, sizeof line, "%s%s%s", before, name, after);
+  if (size >= 0 && static_cast<std::size_t>(size) < sizeof line) {
+    print_text(line, static_cast<std::size_t>(size));
+  } else {
+    print_text(before, std::strlen(before));
+    print_text(name, std::strlen(name));
+    print_text(after, std::strlen(after));
+  }
+}
+
 void print_usage() {
-  std::printf("USAGE:\n");
-  std::printf("  vornix { file1.bin file2.bin ... fileN.bin }\n\n");
+  print_line("USAGE:\n", "",
+             "  vornix { file1.bin file2.bin ... fileN.bin }\n\n");
 }
 
 void print_not_found(const char* name) {
-  std::printf("ERROR: [%s] FILE NOT FOUND\n", name);
+  print_line("ERROR: [", name, "] FILE NOT FOUND\n");
 }
 
 void print_not_written() {
-  std::printf("ERROR: [%s] CANNOT BE WRITTEN\n", kOutputName);
-}
-
-// Standard output is checked once, at the end: whatever was printed has
-// reached it, or the run says so through its status.
-bool flush_messages() {
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  print_line("ERROR: [", kOutputName, "] CANNOT BE WRITTEN\n");
 }
 
 // Reads the file `name` and appends its block under `index` to `out`, or
@@ -29,14 +46,20 @@ bool flush_messages() {
 // when the file cannot be opened or its stream reports a read error; end of
 // file is no error.
 bool convert_file(const char* name, int index, std::FILE* out) {
-  static Bitmap bitmap;
-  // One read fills this buffer with the header and all the data a file can
-  // give, and for a short file one more finds its end: no reader does less.
-  // A buffer of the program's own keeps the stream from allocating one.
-  static char stream_buffer[kHeaderSize + kDataLimit];
+  // One read fills the stream's buffer with the header and all the data a
+  // file can give, and for a short file one more finds its end: no reader
+  // does less. The data is then copied from the buffer into the record;
+  // the buffer is placed so that the two lie half a page apart, since a
+  // copy between addresses a few bytes apart modulo the page size runs at a
+  // fraction of its speed on common processors.
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kShift =
+      (offsetof(Bitmap, data) + kPage / 2 - kHeaderSize) % kPage;
+  alignas(kPage) static Bitmap bitmap;
+  alignas(kPage) static char stream_buffer[kShift + kHeaderSize + kDataLimit];
   std::FILE* in = open_file(name, "rb");
   if (in == nullptr) return false;
-  std::setvbuf(in, stream_buffer, _IOFBF, sizeof stream_buffer);
+  std::setvbuf(in, stream_buffer + kShift, _IOFBF, kHeaderSize + kDataLimit);
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
   if (readable && out != nullptr) write_block(out, index, bitmap);
@@ -47,6 +70,7 @@ bool convert_file(const char* name, int index, std::FILE* out) {
 }  // namespace
 
 int run_vornix(int argc, char* argv[]) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc <= 1) {
     print_usage();
     return 1;
@@ -58,7 +82,6 @@ int run_vornix(int argc, char* argv[]) {
   std::FILE* out = begin_output(kOutputName);
   if (out == nullptr) {
     print_not_written();
-    flush_messages();
     return 2;
   }
 
@@ -74,17 +97,15 @@ int run_vornix(int argc, char* argv[]) {
     }
   }
   if (written) flush_blocks(out);
-  std::printf("\n");
+  // The messages are out before the new file takes its place: a run ended
+  // by a broken pipe leaves the previous bitmap.inc.
+  print_text("\n", 1);
 
   if (!close_output(out)) written = false;
-  // The messages go out before the new file takes its place: a run ended by
-  // a broken pipe here leaves the previous bitmap.inc.
-  bool printed = flush_messages();
   if (written && !commit_output()) written = false;
   if (!written) {
     print_not_written();
-    flush_messages();
     return 2;
   }
-  return printed ? 0 : 3;
+  return std::ferror(stdout) == 0 ? 0 : 3;
 }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "bitmap.h"
@@ -6,7 +7,8 @@
 int main(int argc, char* argv[]) {
   start_program(argc, argv);
   int status = run_vornix(argc, argv);
-  // A failure that only closing standard output shows still counts.
-  if (std::fclose(stdout) != 0 && status == 0) status = 3;
+  // A failure that only closing standard output shows still counts; an
+  // interrupted close has closed all the same.
+  if (std::fclose(stdout) != 0 && errno != EINTR && status == 0) status = 3;
   return status;
 }

@@ -2,8 +2,8 @@
 // The platform interface on POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,8 +116,8 @@ int create_temp() {
   int fd;
   do {
     // mkstemp() fills in the X's, so each try starts from the pattern.
-    int length = std::snprintf(temp_path, sizeof temp_path,
-                               "%s.vornix-XXXXXX", target_path);
+    int length = std::snprintf(temp_path, sizeof temp_path, "%s.vornix-XXXXXX",
+                               target_path);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp_path) {
       errno = ENAMETOOLONG;
       return -1;
@@ -203,11 +203,17 @@ std::FILE* begin_output(const char* name) {
 }
 
 void reserve_output(std::FILE* out, long long size) {
-  if (out == nullptr || out != output || size <= reserved) return;
-  // Reserving a few MiB at a time keeps the calls few; the unused rest is
-  // cut off when the output is closed.
-  constexpr long long kStep = 8 << 20;
-  long long end = (size / kStep + 1) * kStep;
+  // Only a new temporary gains from it; a file written in place may be a
+  // device that takes no reservation and no cutting to length.
+  if (out == nullptr || out != output || in_place || size <= reserved) return;
+  // The reservation grows with the output, doubling up to steps of 8 MiB:
+  // a small run reserves a block or two and has nothing to cut off at the
+  // end, a large one makes few calls.
+  constexpr long long kBlock = 4096;
+  constexpr long long kMaxStep = 8 << 20;
+  long long step = reserved < kMaxStep ? reserved : kMaxStep;
+  long long end = size > reserved + step ? size : reserved + step;
+  end = (end + kBlock - 1) / kBlock * kBlock;
   reserve_space(fileno(out), reserved, end - reserved);
   reserved = end;
 }
@@ -216,9 +222,11 @@ bool close_output(std::FILE* out) {
   // The last buffer is flushed and checked here, not left to fclose: some C
   // libraries drop a failure of the flush that fclose does.
   bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+  // What was reserved past the last block of the file is given back.
   if (written && reserved > 0) {
     off_t end = lseek(fileno(out), 0, SEEK_CUR);
-    written = end >= 0 && ftruncate(fileno(out), end) == 0;
+    if (end < 0 || reserved - end >= 4096)
+      written = end >= 0 && ftruncate(fileno(out), end) == 0;
   }
   // Linux closes the descriptor even when close() is interrupted, and the
   // data is with the system by then: only a real failure counts.

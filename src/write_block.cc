@@ -1,157 +1,139 @@
+// SPDX-License-Identifier: MIT
+
 #include <cstring>
 
 #include "bitmap.h"
+#include "platform.h"
+#include "put_body.h"
 
 namespace {
 
-// The array body is "\n  " before every eighth value and "0x%02x, " for each
-// value, so every body line has the same length and a value's place in the
-// block depends only on its position. The body is kept as a template of all
-// kDataLimit values; a block only fills in digit pairs, which leaves no
-// per-byte formatting and no per-byte stdio call on the hot path.
-constexpr int kValuesPerLine = 8;
-constexpr int kLineIndent = 3;  // "\n  "
-constexpr int kValueWidth = 6;  // "0x", two digits, ", "
-constexpr int kDigitsOffset = 2;
-constexpr int kLineWidth = kLineIndent + kValuesPerLine * kValueWidth;
-
-// Written right after the last value's digits, over its ", " and the next
-// three template bytes; with no data it follows the "{" directly.
-constexpr char kClosing[] = "\n};\n\n";
-constexpr int kClosingSize = sizeof kClosing - 1;
-
-constexpr char kHeaderFormat[] =
+// The header, up to the array's opening brace, is these pieces with the
+// name index (at least two lowercase hex digits) after each "bitmap" and the
+// width, height and size (decimal) where the pieces leave room.
+constexpr char kBanner[] =
     "//\n"
     "// BITMAP DEFINITION\n"
     "// this section is auto-generated, do NOT edit.\n"
     "//\n"
     "// - Quennick, 2000\n"
     "\n"
-    "#define bitmap%02xWidth  %d\n"
-    "#define bitmap%02xHeight %d\n"
-    "#define bitmap%02xSize   %d\n"
-    "\n"
-    "BYTE bitmap%02x[%d] =\n"
-    "{";
-// Each of the four indices takes at most 8 hex digits (a non-negative int),
-// each of the four numbers at most 5 decimal digits (16 bits); the
-// conversion specifiers themselves are counted in the format's size.
-constexpr int kHeaderCapacity = sizeof kHeaderFormat + 4 * 8 + 4 * 5;
-// The last value's line ends at kLineWidth times the number of lines; the
-// closing text reaches kClosingSize - 2 bytes past it (it replaces ", ").
-constexpr int kBodyCapacity =
-    kDataLimit / kValuesPerLine * kLineWidth + kClosingSize - 2;
+    "#define bitmap";
+constexpr char kWidthLabel[] = "Width  ";
+constexpr char kHeightLine[] = "\n#define bitmap";
+constexpr char kHeightLabel[] = "Height ";
+constexpr char kSizeLabel[] = "Size   ";
+constexpr char kArrayLine[] = "\n\nBYTE bitmap";
+constexpr char kArrayEnd[] = "] =\n{";
+// An index takes at most 8 hex digits (a non-negative int), a number at most
+// 5 decimal digits (16 bits); the pieces' sizes count one NUL each, which
+// leaves room to spare.
+constexpr int kIndexDigits = 8;
+constexpr int kNumberDigits = 5;
+constexpr int kHeaderCapacity = sizeof kBanner + sizeof kWidthLabel +
+                                sizeof kHeightLine + sizeof kHeightLabel +
+                                sizeof kHeightLine + sizeof kSizeLabel +
+                                sizeof kArrayLine + 1 + sizeof kArrayEnd +
+                                4 * kIndexDigits + 4 * kNumberDigits;
 
-struct HexPairs {
-  char pair[256][2];
-};
-
-constexpr HexPairs make_hex_pairs() {
-  constexpr char kDigits[] = "0123456789abcdef";
-  HexPairs pairs{};
-  for (int value = 0; value < 256; ++value) {
-    pairs.pair[value][0] = kDigits[value >> 4];
-    pairs.pair[value][1] = kDigits[value & 15];
-  }
-  return pairs;
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
 }
 
-constexpr HexPairs kHexPairs = make_hex_pairs();
-
-// Two neighbouring values on a line, with what stands between their digit
-// pairs ("hh, 0xhh"), indexed by the two data bytes as one 16-bit load gives
-// them: one load and one 8-byte store cover two values. 512 KiB.
-constexpr int kPairWidth = kValueWidth + 2;
-char two_values[65536][kPairWidth];
-
-// One block is assembled here: its header is placed to end right before the
-// body, so the whole block goes out in one write. Nothing is allocated per
-// block; the program has one thread, so one buffer serves every call.
-char block_buffer[kHeaderCapacity + kBodyCapacity];
-char* const body = block_buffer + kHeaderCapacity;
-bool tables_ready = false;
-
-void fill_tables() {
-  constexpr char kValue[] = "0x00, ";
-  char* line = body;
-  for (int l = 0; l < kDataLimit / kValuesPerLine; ++l, line += kLineWidth) {
-    std::memcpy(line, "\n  ", kLineIndent);
-    for (int k = 0; k < kValuesPerLine; ++k)
-      std::memcpy(line + kLineIndent + k * kValueWidth, kValue, kValueWidth);
-  }
-  for (int first = 0; first < 256; ++first) {
-    for (int second = 0; second < 256; ++second) {
-      const unsigned char bytes[2] = {static_cast<unsigned char>(first),
-                                      static_cast<unsigned char>(second)};
-      std::uint16_t both;
-      std::memcpy(&both, bytes, sizeof both);
-      char* pair = two_values[both];
-      std::memcpy(pair, kHexPairs.pair[first], 2);
-      std::memcpy(pair + 2, ", 0x", 4);
-      std::memcpy(pair + 6, kHexPairs.pair[second], 2);
-    }
-  }
-  tables_ready = true;
+char* put_decimal(char* at, unsigned value) {
+  char digits[kNumberDigits];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
 }
 
-// Writes the digits of data[0] and data[1] to `digits`, the first value's
-// digit pair, and what stands between them.
-void put_two_values(char* digits, const unsigned char* data) {
-  std::uint16_t both;
-  std::memcpy(&both, data, sizeof both);
-  std::memcpy(digits, two_values[both], kPairWidth);
+// The name index as "%02x" gives it; returns its length.
+int format_index(char* digits, unsigned index) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  char reversed[kIndexDigits];
+  int count = 0;
+  do {
+    reversed[count++] = kHexDigits[index & 15];
+    index >>= 4;
+  } while (index != 0);
+  if (count < 2) reversed[count++] = '0';
+  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+  return count;
 }
 
-// Fills in the digit pairs of the first `count` values, whole lines first.
-void fill_digits(const unsigned char* data, int count) {
-  char* digits = body + kLineIndent + kDigitsOffset;
-  for (int l = count / kValuesPerLine; l > 0; --l) {
-    for (int k = 0; k < kValuesPerLine; k += 2)
-      put_two_values(digits + k * kValueWidth, data + k);
-    data += kValuesPerLine;
-    digits += kLineWidth;
-  }
-  int rest = count % kValuesPerLine;
-  for (int k = 0; k + 1 < rest; k += 2)
-    put_two_values(digits + k * kValueWidth, data + k);
-  if (rest % 2 != 0) {
-    std::memcpy(digits + (rest - 1) * kValueWidth,
-                kHexPairs.pair[data[rest - 1]], 2);
-  }
+char* put_header(char* at, int index, const Bitmap& bitmap) {
+  char name[kIndexDigits];
+  const auto name_size = static_cast<std::size_t>(
+      format_index(name, static_cast<unsigned>(index)));
+  auto put_name = [&](char* to) {
+    std::memcpy(to, name, name_size);
+    return to + name_size;
+  };
+  at = put_text(at, kBanner);
+  at = put_text(put_name(at), kWidthLabel);
+  at = put_decimal(at, bitmap.width);
+  at = put_text(at, kHeightLine);
+  at = put_text(put_name(at), kHeightLabel);
+  at = put_decimal(at, bitmap.height);
+  at = put_text(at, kHeightLine);
+  at = put_text(put_name(at), kSizeLabel);
+  at = put_decimal(at, bitmap.size);
+  at = put_text(at, kArrayLine);
+  at = put_name(at);
+  *at++ = '[';
+  at = put_decimal(at, bitmap.size);
+  return put_text(at, kArrayEnd);
 }
 
-// Where the closing text goes: after the digits of the last value.
-char* body_end(int count) {
-  if (count == 0) return body;
-  int last = count - 1;
-  return body + last / kValuesPerLine * kLineWidth + kLineIndent +
-         last % kValuesPerLine * kValueWidth + kDigitsOffset + 2;
+// The longest block, and what the body's formatter may store past it.
+constexpr int kBlockCapacity = kHeaderCapacity + kBodyCapacity + kBodySlack;
+
+// Finished blocks collect here and go out in pieces of kChunkSize bytes at
+// chunk-aligned file offsets; larger aligned writes cost the kernel less per
+// byte. The buffer holds one chunk plus the longest block, so a block is
+// always formatted straight into it, and a write leaves less than one block
+// behind. It lives in zero-filled static storage: a run touches only the
+// pages its blocks reach. The program has one thread and writes one stream
+// at a time, so one buffer serves every call.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+static_assert(kBlockCapacity < static_cast<int>(kChunkSize));
+char pending[kChunkSize + kBlockCapacity];
+std::size_t pending_size = 0;
+// The file offset of pending[0]: what this stream has been sent so far.
+long long pending_offset = 0;
+
+// Sends `size` bytes to `out` unless the stream has failed before, so that
+// nothing lands after a gap; the file system hears first how far the file
+// will reach.
+void send(std::FILE* out, const char* bytes, std::size_t size) {
+  if (std::ferror(out) != 0) return;
+  reserve_output(out, pending_offset + static_cast<long long>(size));
+  write_text(out, bytes, size);
 }
 
 }  // namespace
 
 void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
-  if (!tables_ready) fill_tables();
+  char* header_end = put_header(pending + pending_size, index, bitmap);
+  char* end = put_body(header_end, bitmap.data, bitmap.size);
+  pending_size = static_cast<std::size_t>(end - pending);
 
-  char header[kHeaderCapacity];
-  int header_size = std::snprintf(header, sizeof header, kHeaderFormat, index,
-                                  bitmap.width, index, bitmap.height, index,
-                                  bitmap.size, index, bitmap.size);
-  char* start = body - header_size;
-  std::memcpy(start, header, static_cast<std::size_t>(header_size));
-
-  fill_digits(bitmap.data, bitmap.size);
-
-  // The closing text overwrites template bytes that the next block may
-  // need; they are put back once the block is out.
-  char* end = body_end(bitmap.size);
-  char saved[kClosingSize];
-  std::memcpy(saved, end, kClosingSize);
-  std::memcpy(end, kClosing, kClosingSize);
-  std::fwrite(start, 1, static_cast<std::size_t>(end + kClosingSize - start),
-              out);
-  std::memcpy(end, saved, kClosingSize);
+  if (pending_size >= kChunkSize) {
+    send(out, pending, kChunkSize);
+    pending_offset += static_cast<long long>(kChunkSize);
+    pending_size -= kChunkSize;
+    std::memmove(pending, pending + kChunkSize, pending_size);
+  }
 }
 
-// Every block goes out in write_block() itself; nothing is kept back.
-void flush_blocks(std::FILE* /*out*/) {}
+void flush_blocks(std::FILE* out) {
+  if (pending_size != 0) send(out, pending, pending_size);
+  pending_size = 0;
+  pending_offset = 0;
+}

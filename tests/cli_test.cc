@@ -200,6 +200,21 @@ constexpr long kSmallFileLimit = 100000;
 const std::string kFull =
     std::string("\x01\x00\x01\x00", 4) + std::string(12 + kDataLimit, '\x7e');
 
+TEST_F(CliTest, OutputToADeviceIsWrittenInPlace) {
+  // Six full blocks pass the writer's first 1 MiB piece, so the output is
+  // sent in several writes; a device takes them and stays what it was.
+  fs::create_symlink("/dev/null", at("bitmap.inc"));
+  write_file(at("full.bin"), kFull);
+  RunResult result =
+      run({"full.bin", "full.bin", "full.bin", "full.bin", "full.bin",
+           "full.bin"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(fs::read_symlink(at("bitmap.inc")), "/dev/null");
+  EXPECT_EQ(leftovers(), "");
+}
+
 TEST_F(CliTest, AFailedWriteKeepsThePreviousOutput) {
   write_file(at("small.bin"), kSmall);
   write_file(at("full.bin"), kFull);

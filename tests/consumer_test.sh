@@ -2,7 +2,11 @@
 # Installs vornix into a temporary prefix, builds examples/consumer against
 # it with find_package(vornix), runs both programs, then checks that
 # touching one bitmap regenerates exactly the bitmap.inc that uses it and
-# that a second rebuild does nothing. Every path holds a space.
+# that a second rebuild does nothing. Then tests/parent takes vornix in with
+# FetchContent and FIND_PACKAGE_ARGS, which must use the installed package
+# and build no vornix of its own. A vornix on PATH that fails, and the
+# package directory CMake records, show that the vornix installed here is
+# the one used. Every path holds a space.
 #   consumer_test.sh <cmake> <vornix build dir> <source dir>
 set -eu
 cmake=$1
@@ -10,6 +14,12 @@ build=$2
 source=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+
+mkdir "$tmp/path"
+printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
+chmod +x "$tmp/path/vornix"
+PATH="$tmp/path:$PATH"
+export PATH
 
 prefix="$tmp/install prefix"
 "$cmake" --install "$build" --prefix "$prefix" > /dev/null
@@ -20,6 +30,9 @@ out="$tmp/build dir"
 "$cmake" -S "$examples/consumer" -B "$out" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
 "$cmake" --build "$out" > /dev/null
+grep -qxF "vornix_DIR:PATH=$prefix/lib/cmake/vornix" "$out/CMakeCache.txt" || {
+  echo "the consumer did not use the package installed in $prefix:"
+  grep vornix_DIR "$out/CMakeCache.txt"; exit 1; }
 
 "$out/show_bitmaps" > "$tmp/all.txt"
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
@@ -43,3 +56,17 @@ fi
 "$cmake" --build "$out" > "$tmp/again.log"
 grep -q "ninja: no work to do." "$tmp/again.log" || {
   echo "a second rebuild did work:"; cat "$tmp/again.log"; exit 1; }
+
+out="$tmp/fetchcontent build"
+"$cmake" -S "$source/tests/parent" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DPARENT_MODE=fetchcontent_find -DVORNIX_SOURCE="$source" -DEXAMPLES="$examples" \
+  -DPARENT_BITMAPS="checker.bin;smiley.bin;arrow.bin" > /dev/null
+"$cmake" --build "$out" > /dev/null
+grep -qxF "vornix_DIR:PATH=$prefix/lib/cmake/vornix" "$out/CMakeCache.txt" || {
+  echo "FetchContent with FIND_PACKAGE_ARGS did not use the package installed in $prefix"
+  exit 1; }
+if [ -e "$out/_deps/vornix-build" ]; then
+  echo "FetchContent built vornix, although an installed one was found"; exit 1
+fi
+"$out/example" > "$tmp/fetched.txt"
+cmp "$tmp/fetched.txt" "$source/tests/data/show_bitmaps.txt"

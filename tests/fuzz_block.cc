@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   FILE* out = open_memstream(&text, &text_size);
   if (out == nullptr) std::abort();
   write_block(out, index, bitmap);
+  flush_blocks(out);
   if (std::ferror(out) || std::fclose(out) != 0) std::abort();
 
   std::string problem =

@@ -1,8 +1,14 @@
+// The writer's text against the slow reference, alone and many blocks in a
+// row, and what a failing or interrupted stream leaves behind.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "reference_block.h"
@@ -33,8 +39,10 @@ std::string written_text(Write write) {
 }
 
 std::string block_text(int index, const Bitmap& bitmap) {
-  return written_text(
-      [&](std::FILE* file) { write_block(file, index, bitmap); });
+  return written_text([&](std::FILE* file) {
+    write_block(file, index, bitmap);
+    flush_blocks(file);
+  });
 }
 
 // A file whose header gives `width` and `height`, followed by `data`.
@@ -111,12 +119,29 @@ TEST(WriteBlock, NinthValueOpensASecondLine) {
 }
 
 TEST(WriteBlock, MatchesTheReferenceAroundLineAndLimitBoundaries) {
-  for (int size : {2, 7, 15, 16, 17, 255, 256, 257, kDataLimit - 9,
-                   kDataLimit - 8, kDataLimit - 1, kDataLimit}) {
+  for (int size :
+       {0, 1, 2, 7, 8, 9, 15, 16, 17, 255, 256, 257, kDataLimit - 9,
+        kDataLimit - 8, kDataLimit - 7, kDataLimit - 1, kDataLimit}) {
     std::string data = bytes_from(size, size);
     EXPECT_EQ(block_text(size, make_bitmap(size, 3, data)),
               reference_block(size, file_bytes(size, 3, data)))
         << "size " << size;
+  }
+}
+
+TEST(WriteBlock, MatchesTheReferenceOnRandomRecords) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 200; ++round) {
+    int size = static_cast<int>(random() % (kDataLimit + 1));
+    if (round % 4 == 0) size %= 64;
+    std::string data(static_cast<std::size_t>(size), '\0');
+    for (char& byte : data) byte = static_cast<char>(random());
+    unsigned width = random() & 0xffff;
+    unsigned height = random() & 0xffff;
+    int index = static_cast<int>(random() & 0x7fffffff) >> (random() % 31);
+    ASSERT_EQ(block_text(index, make_bitmap(width, height, data)),
+              reference_block(index, file_bytes(width, height, data)))
+        << "round " << round << ", size " << size << ", index " << index;
   }
 }
 
@@ -136,12 +161,153 @@ TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
     write_block(file, 1, make_bitmap(3, 4, "\x05\x06"));
     write_block(file, 2, make_bitmap(0, 0, ""));
     write_block(file, 3, make_bitmap(7, 8, large.substr(0, 17)));
+    flush_blocks(file);
   });
   EXPECT_EQ(text,
             reference_block(0, file_bytes(1, 2, large)) +
                 reference_block(1, file_bytes(3, 4, "\x05\x06")) +
                 reference_block(2, file_bytes(0, 0, "")) +
                 reference_block(3, file_bytes(7, 8, large.substr(0, 17))));
+}
+
+// Records of mixed sizes whose blocks add up to several MiB, so that the
+// text crosses the writer's 1 MiB pieces at many different places inside a
+// block; `files` holds them, `expected` the reference text of them all.
+struct ManyBlocks {
+  std::vector<std::string> files;
+  std::string expected;
+};
+
+ManyBlocks many_blocks(int count) {
+  ManyBlocks blocks;
+  std::mt19937 random(7);
+  for (int i = 0; i < count; ++i) {
+    std::size_t size =
+        i % 3 == 2 ? random() % 100 : random() % (kDataLimit + 1);
+    std::string data(size, '\0');
+    for (char& byte : data) byte = static_cast<char>(random());
+    blocks.files.push_back(file_bytes(i, 2 * i, data));
+    blocks.expected += reference_block(i, blocks.files.back());
+  }
+  return blocks;
+}
+
+void write_many(std::FILE* file, const ManyBlocks& blocks) {
+  for (std::size_t i = 0; i < blocks.files.size(); ++i) {
+    const std::string& bytes = blocks.files[i];
+    write_block(file, static_cast<int>(i),
+                make_bitmap(static_cast<unsigned char>(bytes[1]) +
+                                256u * static_cast<unsigned char>(bytes[0]),
+                            static_cast<unsigned char>(bytes[3]) +
+                                256u * static_cast<unsigned char>(bytes[2]),
+                            bytes.substr(16)));
+  }
+  flush_blocks(file);
+}
+
+TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
+  const ManyBlocks blocks = many_blocks(40);
+  ASSERT_GT(blocks.expected.size(), std::size_t{2} << 20);
+  EXPECT_EQ(written_text([&](std::FILE* file) { write_many(file, blocks); }),
+            blocks.expected);
+  // The next stream starts afresh, with nothing left over from this one.
+  EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
+            reference_block(5, file_bytes(1, 1, "\x42")));
+}
+
+// fopencookie() is the C library's on Linux; elsewhere (the Windows build of
+// these tests) the two tests that use it are left out.
+#if defined(__GLIBC__)
+// A stream whose writes are counted and fail, or are cut short by a signal,
+// as the test asks: see fopencookie(3).
+struct Sink {
+  std::string received;
+  int calls = 0;
+  int fail_at = -1;        // this write call fails with EIO
+  bool interrupt = false;  // every other call takes half and reports EINTR
+};
+
+ssize_t sink_write(void* cookie, const char* bytes, std::size_t size) {
+  Sink& sink = *static_cast<Sink*>(cookie);
+  int call = sink.calls++;
+  if (call == sink.fail_at) {
+    errno = EIO;
+    return 0;
+  }
+  if (sink.interrupt && call % 2 == 0) {
+    std::size_t half = size / 2;
+    sink.received.append(bytes, half);
+    errno = EINTR;
+    return static_cast<ssize_t>(half);
+  }
+  sink.received.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+std::FILE* open_sink(Sink& sink) {
+  cookie_io_functions_t functions{};
+  functions.write = sink_write;
+  std::FILE* file = fopencookie(&sink, "w", functions);
+  // Unbuffered: every byte the writer sends reaches sink_write() at once.
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+TEST(WriteBlock, WritesCutShortBySignalsGoOnWithTheRest) {
+  const ManyBlocks blocks = many_blocks(40);
+  Sink sink;
+  sink.interrupt = true;
+  std::FILE* file = open_sink(sink);
+  ASSERT_NE(file, nullptr);
+  write_many(file, blocks);
+  EXPECT_EQ(std::ferror(file), 0);
+  std::fclose(file);
+  EXPECT_GE(sink.calls, 6);  // three sends, each cut in two
+  EXPECT_EQ(sink.received, blocks.expected);
+}
+
+TEST(WriteBlock, AFailedWriteSetsTheErrorAndNothingFollowsIt) {
+  const ManyBlocks blocks = many_blocks(20);
+  for (int fail_at : {0, 1}) {
+    Sink sink;
+    sink.fail_at = fail_at;
+    std::FILE* file = open_sink(sink);
+    ASSERT_NE(file, nullptr);
+    write_many(file, blocks);
+    EXPECT_NE(std::ferror(file), 0) << "failing call " << fail_at;
+    std::fclose(file);
+    // Only what went out before the failure: the first pieces, whole.
+    EXPECT_EQ(sink.calls, fail_at + 1);
+    EXPECT_EQ(sink.received, blocks.expected.substr(
+                                 0, static_cast<std::size_t>(fail_at) << 20));
+  }
+}
+
+#endif  // __GLIBC__
+
+TEST(WriteBlock, AFullDeviceSetsTheError) {
+  // The error shows in the block that fills a piece and, for a small run,
+  // in flush_blocks() on an unbuffered stream.
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  int index = 0;
+  while (std::ferror(full) == 0 && index < 40) {
+    write_block(full, index, make_bitmap(1, 1, bytes_from(index, kDataLimit)));
+    ++index;
+  }
+  EXPECT_NE(std::ferror(full), 0);
+  EXPECT_LT(index, 8);  // 1 MiB holds five full blocks
+  flush_blocks(full);
+  std::fclose(full);
+
+  full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  write_block(full, 0, make_bitmap(8, 8, bytes_from(0, 8)));
+  EXPECT_EQ(std::ferror(full), 0);
+  flush_blocks(full);
+  EXPECT_NE(std::ferror(full), 0);
+  std::fclose(full);
 }
 
 }  // namespace

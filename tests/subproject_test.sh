@@ -1,0 +1,117 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# vornix as a subproject of tests/parent, a project with a target `example`
+# and a test of its own that converts its bitmaps from another directory:
+#   - add_subdirectory, Ninja: the program's output; the parent's ctest
+#     lists only its own test and its install holds nothing of vornix;
+#     touching a bitmap converts again, a second build does nothing;
+#   - FetchContent with SOURCE_DIR, Ninja Multi-Config;
+#   - Unix Makefiles with VORNIX_EXECUTABLE, a wrapper that records its calls;
+#   - a directory among the bitmaps fails the build, naming it, and leaves
+#     no bitmap.inc, also on the next build; an oversized bitmap warns.
+# A vornix on PATH that fails shows that none of these runs a vornix from
+# elsewhere. Every path holds a space.
+#   subproject_test.sh <cmake> <ctest> <vornix> <source dir>
+set -eu
+cmake=$1
+ctest=$2
+vornix=$3
+source=$4
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+mkdir "$tmp/path" "$tmp/source dir"
+printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
+chmod +x "$tmp/path/vornix"
+PATH="$tmp/path:$PATH"
+export PATH
+cp -R "$source/examples" "$tmp/source dir/"
+examples="$tmp/source dir/examples"
+all="checker.bin;smiley.bin;arrow.bin"
+expected="$source/tests/data/show_bitmaps.txt"
+
+fail() { echo "$*"; exit 1; }
+# configure <build dir> <generator> <cmake arguments>...
+configure() {
+  dir=$1 generator=$2
+  shift 2
+  "$cmake" -S "$source/tests/parent" -B "$dir" -G "$generator" \
+    -DVORNIX_SOURCE="$source" -DEXAMPLES="$examples" "$@" > "$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; fail "configuring $dir failed"; }
+}
+build() { "$cmake" --build "$@" > "$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; fail "build failed"; }; }
+
+# add_subdirectory, Ninja.
+out="$tmp/subdirectory build"
+configure "$out" Ninja -DPARENT_BITMAPS="$all"
+build "$out"
+"$out/example" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$expected"
+inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
+[ "$(cat "$out/example_inc.txt")" = "$inc" ] || fail "OUT_VAR gave $(cat "$out/example_inc.txt")"
+(cd "$out" && "$ctest" -N) > "$tmp/tests.txt"
+{ grep -q "Test #1: parent_example" "$tmp/tests.txt" && grep -q "Total Tests: 1" "$tmp/tests.txt"; } ||
+  { cat "$tmp/tests.txt"; fail "the parent's ctest lists more than its own test"; }
+"$cmake" --install "$out" --prefix "$tmp/prefix" > /dev/null
+[ "$(cd "$tmp/prefix" && find . -type f)" = "./bin/example" ] ||
+  { find "$tmp/prefix"; fail "the parent's install holds more than its own program"; }
+[ ! -f "$out/CPackConfig.cmake" ] ||
+  fail "vornix made CPack settings in its parent"
+before=$(stat -c %y "$inc")
+touch "$examples/smiley.bin"
+build "$out"
+[ "$(stat -c %y "$inc")" != "$before" ] || fail "bitmap.inc was not made again after smiley.bin changed"
+build "$out"
+grep -q "ninja: no work to do." "$tmp/build.log" || { cat "$tmp/build.log"; fail "a second build did work"; }
+
+# FetchContent, Ninja Multi-Config.
+out="$tmp/fetchcontent build"
+configure "$out" "Ninja Multi-Config" -DPARENT_MODE=fetchcontent -DPARENT_BITMAPS="$all"
+build "$out" --config Release
+"$out/Release/example" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$expected"
+build "$out" --config Debug
+"$out/Debug/example" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$expected"
+
+# Unix Makefiles, with VORNIX_EXECUTABLE.
+# shellcheck disable=SC2016
+printf '#!/bin/sh\necho "$PWD:$*" >> "%s"\nexec "%s" "$@"\n' "$tmp/calls.log" "$vornix" \
+  > "$tmp/recording vornix"
+chmod +x "$tmp/recording vornix"
+out="$tmp/makefiles build"
+configure "$out" "Unix Makefiles" -DPARENT_BITMAPS="smiley.bin" \
+  -DVORNIX_EXECUTABLE="$tmp/recording vornix"
+build "$out"
+"$out/example" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
+[ "$(cat "$tmp/calls.log")" = "$out/assets/vornix_bitmaps/example:$examples/smiley.bin" ] ||
+  { cat "$tmp/calls.log"; fail "the recording vornix was not called once, as expected"; }
+build "$out"
+[ "$(wc -l < "$tmp/calls.log")" -eq 1 ] || fail "a second build converted again"
+
+# A directory among the bitmaps fails the build and names it, every time.
+mkdir "$examples/a dir.bin"
+out="$tmp/failing build"
+configure "$out" Ninja -DPARENT_BITMAPS="checker.bin;a dir.bin"
+for attempt in 1 2; do
+  if "$cmake" --build "$out" > "$tmp/build.log" 2>&1; then
+    fail "build $attempt succeeded with a directory as a bitmap"
+  fi
+  grep -q "ERROR: \[$examples/a dir.bin\] FILE NOT FOUND" "$tmp/build.log" ||
+    { cat "$tmp/build.log"; fail "build $attempt did not name the directory"; }
+  [ ! -e "$out/assets/vornix_bitmaps/example/bitmap.inc" ] ||
+    fail "build $attempt left a bitmap.inc behind"
+done
+grep -q "vornix from PATH ran" "$tmp/build.log" && fail "the vornix on PATH ran"
+
+# More data than bitmap.inc holds: a warning that names the file.
+head -c 32785 /dev/zero > "$examples/big.bin"
+configure "$out" Ninja -DPARENT_BITMAPS="big.bin"
+build "$out"
+grep -q "$examples/big.bin has 32769 data bytes" "$tmp/build.log" ||
+  { cat "$tmp/build.log"; fail "no warning for an oversized bitmap"; }
+head -c 32784 /dev/zero > "$examples/big.bin"
+build "$out"
+grep -q "data bytes" "$tmp/build.log" && { cat "$tmp/build.log"; fail "a warning for a bitmap within the limit"; }
+exit 0
