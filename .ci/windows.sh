@@ -121,8 +121,9 @@ compare_case() {  # name expected-status args...
     cmp -s <(to_crlf "$inc_native") "$inc_windows" ||
       fail "$name: bitmap.inc differs ($(stat -c %s "$inc_windows" 2>&1) bytes)"
   elif [ -d "$inc_native" ]; then
-    [ -d "$inc_windows" ] && [ -z "$(ls -A "$inc_windows")" ] ||
+    if [ ! -d "$inc_windows" ] || [ -n "$(ls -A "$inc_windows")" ]; then
       fail "$name: bitmap.inc is no longer an empty directory"
+    fi
   else
     [ -e "$inc_windows" ] && fail "$name: bitmap.inc exists, natively not"
   fi
@@ -153,11 +154,15 @@ setup_sizes() {
   echo "an older run's output" > bitmap.inc
 }
 new_case sizes setup_sizes
-compare_case sizes 0 $(printf 'size%s.bin ' "${sizes[@]}")
+size_names=()
+for size in "${sizes[@]}"; do size_names+=("size$size.bin"); done
+compare_case sizes 0 "${size_names[@]}"
 
 # 300 arguments: indices past 0xff get three digits.
 new_case many_files setup_examples
-compare_case many_files 0 $(for i in $(seq 100); do echo checker.bin smiley.bin arrow.bin; done)
+many=()
+for _ in $(seq 100); do many+=(checker.bin smiley.bin arrow.bin); done
+compare_case many_files 0 "${many[@]}"
 
 setup_missing() { setup_examples; mkdir folder; }
 new_case missing_and_directory setup_missing
