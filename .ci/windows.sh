@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Cross-builds vornix.exe with mingw-w64, runs the reader and writer unit
-# tests under wine, and runs the program under wine over the end-to-end
-# cases, comparing each result with the native program's:
+# tests under wine, runs clang-tidy on the Windows layer, checks that the
+# program imports only system DLLs, and runs it under wine over the
+# end-to-end cases, comparing each result with the native program's:
 #   .ci/windows.sh [native vornix, default build/release/vornix]
 # On Windows bitmap.inc and standard output are text files, so their lines
 # end in CRLF; apart from that every byte must be the native output. The
