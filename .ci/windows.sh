@@ -216,7 +216,8 @@ full_disk_case() {  # name size free args...
   local name=$1 size=$2 free=$3 dir=$work/$1
   shift 3
   mkdir -p "$dir/disk"
-  mount -t tmpfs -o "size=$size" tmpfs "$dir/disk"
+  mount -t tmpfs -o "size=$size" tmpfs "$dir/disk" ||
+    { echo "the full-disk cases mount a tmpfs, which needs root"; exit 1; }
   mounts+=("$dir/disk")
   cp examples/*.bin "$dir/disk/"
   make_bitmap "$dir/disk/full1.bin" 32784 1
