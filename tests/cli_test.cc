@@ -206,9 +206,8 @@ TEST_F(CliTest, OutputToADeviceIsWrittenInPlace) {
   // sent in several writes; a device takes them and stays what it was.
   fs::create_symlink("/dev/null", at("bitmap.inc"));
   write_file(at("full.bin"), kFull);
-  RunResult result =
-      run({"full.bin", "full.bin", "full.bin", "full.bin", "full.bin",
-           "full.bin"});
+  RunResult result = run(
+      {"full.bin", "full.bin", "full.bin", "full.bin", "full.bin", "full.bin"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "\n");
   EXPECT_EQ(result.err, "");

@@ -152,7 +152,9 @@ for round in 1 2 3 4 5; do
   no_leftovers "concurrent run $round"
 done
 
-# A reader during a run sees the previous file, then the new one, whole.
+# A reader during a run sees the previous file, then the new one, whole:
+# once while the run waits on an input, once while it writes.
+reference long.inc "${long_args[@]:0:500}" /dev/null "${long_args[@]:0:500}"
 cp previous.inc bitmap.inc
 rm -f hold.fifo && mkfifo hold.fifo
 "$vornix" "${long_args[@]:0:500}" hold.fifo "${long_args[@]:0:500}" >/dev/null &
@@ -163,7 +165,19 @@ for _ in $(seq 50); do
 done
 exec 3>&-
 wait "$pid" || fail "run with a reader: status"
-reference long.inc "${long_args[@]:0:500}" /dev/null "${long_args[@]:0:500}"
+expect_file bitmap.inc clean/long.inc
+cp previous.inc bitmap.inc
+"$vornix" "${long_args[@]:0:500}" /dev/null "${long_args[@]:0:500}" >/dev/null &
+pid=$!
+reads=0
+while kill -0 "$pid" 2>/dev/null; do
+  cp bitmap.inc seen.inc 2>/dev/null || fail "reader found no bitmap.inc"
+  cmp -s seen.inc previous.inc || cmp -s seen.inc clean/long.inc ||
+    fail "reader saw a partial bitmap.inc"
+  reads=$((reads + 1))
+done
+wait "$pid" || fail "run with a busy reader: status"
+[ "$reads" -gt 0 ] || echo "note: the run ended before the reader looked"
 expect_file bitmap.inc clean/long.inc
 
 # A hard link keeps the old content; the permission bits carry over.

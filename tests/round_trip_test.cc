@@ -70,6 +70,9 @@ std::string checker_source(int count) {
   return source + kCheckerTail;
 }
 
+// The cross-compiling emulator, or empty for a native build.
+constexpr const char* kEmulator = VORNIX_EMULATOR;
+
 std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
 
 class RoundTripTest : public testing::TestWithParam<const char*> {};
@@ -96,11 +99,15 @@ TEST_P(RoundTripTest, CompiledArraysMatchTheInputFiles) {
   std::string program = (dir / "check").string();
   write_file(source, checker_source(static_cast<int>(names.size())));
   std::string compile =
-      std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) +
-      " -Wall -o " + shell_quoted(program) + " " + shell_quoted(source);
+      std::string(as_c ? VORNIX_C_COMPILER : VORNIX_CXX_COMPILER) + " -Wall " +
+      VORNIX_LINK_FLAGS + " -o " + shell_quoted(program) + " " +
+      shell_quoted(source);
   ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
 
+  // A cross-built checker runs under the emulator, as the program did.
+  const std::string emulator = kEmulator;
   std::string check = "cd " + shell_quoted(dir.path().string()) + " && " +
+                      (emulator.empty() ? "" : shell_quoted(emulator) + " ") +
                       shell_quoted(program);
   for (const std::string& name : names) check += " " + name;
   EXPECT_EQ(std::system(check.c_str()), 0);

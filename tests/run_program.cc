@@ -13,6 +13,13 @@
 
 #include "temp_dir.h"
 
+namespace {
+
+// The cross-compiling emulator, or empty for a native build.
+constexpr const char* kEmulator = VORNIX_EMULATOR;
+
+}  // namespace
+
 RunResult run_vornix_binary(const std::filesystem::path& dir,
                             const std::vector<std::string>& args,
                             RunOptions options) {
@@ -23,7 +30,11 @@ RunResult run_vornix_binary(const std::filesystem::path& dir,
   std::string err_path = capture / "stderr";
 
   std::vector<char*> argv;
+  // A cross-built program runs under the emulator, given it as its first
+  // argument.
+  std::string emulator = kEmulator;
   std::string program = VORNIX_BINARY;
+  if (!emulator.empty()) argv.push_back(emulator.data());
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());

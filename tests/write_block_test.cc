@@ -216,6 +216,9 @@ TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
             reference_block(5, file_bytes(1, 1, "\x42")));
 }
 
+// fopencookie() is the C library's on Linux; elsewhere (the Windows build of
+// these tests) the two tests that use it are left out.
+#if defined(__GLIBC__)
 // A stream whose writes are counted and fail, or are cut short by a signal,
 // as the test asks: see fopencookie(3).
 struct Sink {
@@ -280,6 +283,8 @@ TEST(WriteBlock, AFailedWriteSetsTheErrorAndNothingFollowsIt) {
                                  0, static_cast<std::size_t>(fail_at) << 20));
   }
 }
+
+#endif  // __GLIBC__
 
 TEST(WriteBlock, AFullDeviceSetsTheError) {
   // The error shows in the block that fills a piece and, for a small run,
