@@ -98,7 +98,7 @@ int run_vornix(int argc, char* argv[]) {
       written = false;
     }
   }
-  if (written) flush_blocks(out);
+  flush_blocks(out);
   // The messages are out before the new file takes its place: a run ended
   // by a broken pipe leaves the previous bitmap.inc.
   print_text("\n", 1);
