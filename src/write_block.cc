@@ -94,14 +94,16 @@ char* put_header(char* at, int index, const Bitmap& bitmap) {
 // The longest block, and what the body's formatter may store past it.
 constexpr int kBlockCapacity = kHeaderCapacity + kBodyCapacity + kBodySlack;
 
-// Finished blocks collect here and go out in pieces of kChunkSize bytes at
-// chunk-aligned file offsets; larger aligned writes cost the kernel less per
-// byte. The buffer holds one chunk plus the longest block, so a block is
-// always formatted straight into it, and a write leaves less than one block
-// behind. It lives in zero-filled static storage: a run touches only the
+// Finished blocks collect here and go out once there is at least kChunkSize
+// bytes of them, in one write of all whole pages: large writes at page-
+// aligned file offsets cost the kernel least per byte, and what stays
+// behind, to be moved to the front, is less than a page. The buffer holds
+// one chunk plus the longest block, so a block is always formatted straight
+// into it. It lives in zero-filled static storage: a run touches only the
 // pages its blocks reach. The program has one thread and writes one stream
 // at a time, so one buffer serves every call.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr std::size_t kPageSize = 4096;
 static_assert(kBlockCapacity < static_cast<int>(kChunkSize));
 char pending[kChunkSize + kBlockCapacity];
 std::size_t pending_size = 0;
@@ -125,10 +127,11 @@ void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
   pending_size = static_cast<std::size_t>(end - pending);
 
   if (pending_size >= kChunkSize) {
-    send(out, pending, kChunkSize);
-    pending_offset += static_cast<long long>(kChunkSize);
-    pending_size -= kChunkSize;
-    std::memmove(pending, pending + kChunkSize, pending_size);
+    std::size_t whole_pages = pending_size / kPageSize * kPageSize;
+    send(out, pending, whole_pages);
+    pending_offset += static_cast<long long>(whole_pages);
+    pending_size -= whole_pages;
+    std::memmove(pending, pending + whole_pages, pending_size);
   }
 }
 

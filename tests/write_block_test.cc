@@ -277,10 +277,13 @@ TEST(WriteBlock, AFailedWriteSetsTheErrorAndNothingFollowsIt) {
     write_many(file, blocks);
     EXPECT_NE(std::ferror(file), 0) << "failing call " << fail_at;
     std::fclose(file);
-    // Only what went out before the failure: the first pieces, whole.
+    // Only what went out before the failure: the first pieces, whole, each
+    // at least 1 MiB of whole pages.
     EXPECT_EQ(sink.calls, fail_at + 1);
-    EXPECT_EQ(sink.received, blocks.expected.substr(
-                                 0, static_cast<std::size_t>(fail_at) << 20));
+    std::size_t sent = sink.received.size();
+    EXPECT_EQ(sent % 4096, 0u);
+    EXPECT_GE(sent, static_cast<std::size_t>(fail_at) << 20);
+    EXPECT_EQ(sink.received, blocks.expected.substr(0, sent));
   }
 }
 
