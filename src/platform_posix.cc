@@ -17,8 +17,8 @@ namespace {
 
 // The output in progress. The program has one thread and one output, so
 // its state lives here rather than in a record the driver would carry.
-// `temp_path` is read by the signal handler: it is set before the handler is
-// installed and cleared, through `temp_live`, before the name goes away.
+// The signal handler reads `temp_path` only while `temp_live` is set: from
+// the creation of the temporary until it is renamed or removed.
 char target_path[PATH_MAX];
 char temp_path[PATH_MAX + 32];
 volatile sig_atomic_t temp_live = 0;
@@ -57,9 +57,10 @@ void catch_fatal_signals() {
 }
 
 // Reserves `length` bytes from `offset` for fd without changing its size.
-// On Linux this keeps ext4 from allocating the blocks (and, once the file is
-// renamed over an older one, flushing them) only at the rename; elsewhere
-// there is nothing to gain, and nothing is done.
+// A file whose blocks are still to be allocated when it is renamed over an
+// older one is first written out by ext4, which stalls the rename; reserved
+// ahead on Linux, they are allocated as the file grows. Elsewhere there is
+// nothing to gain, and nothing is done.
 void reserve_space(int fd, long long offset, long long length) {
 #if defined(__linux__)
   fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
