@@ -36,24 +36,15 @@ constexpr char kLineStart[kStoreWidth] = {'\n', ' ', ' '};
 }  // namespace
 
 char* put_body_portable(char* at, const unsigned char* data, int count) {
-  for (int l = count / kValuesPerLine; l > 0; --l) {
+  for (int done = 0; done < count; done += kValuesPerLine) {
+    int values = count - done < kValuesPerLine ? count - done : kValuesPerLine;
     std::memcpy(at, kLineStart, kStoreWidth);
     char* value = at + kLineIndent;
-    for (int k = 0; k < kValuesPerLine; ++k) {
-      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
+    for (int k = 0; k < values; ++k) {
+      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[done + k]],
                   kStoreWidth);
     }
-    data += kValuesPerLine;
-    at += kLineWidth;
-  }
-  if (int rest = count % kValuesPerLine; rest != 0) {
-    std::memcpy(at, kLineStart, kStoreWidth);
-    char* value = at + kLineIndent;
-    for (int k = 0; k < rest; ++k) {
-      std::memcpy(value + k * kValueWidth, kValueTexts.text[data[k]],
-                  kStoreWidth);
-    }
-    at += kLineIndent + rest * kValueWidth;
+    at += kLineIndent + values * kValueWidth;
   }
   return put_closing(at, count);
 }

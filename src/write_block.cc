@@ -20,7 +20,7 @@ constexpr char kBanner[] =
     "\n"
     "#define bitmap";
 constexpr char kWidthLabel[] = "Width  ";
-constexpr char kHeightLine[] = "\n#define bitmap";
+constexpr char kDefineLine[] = "\n#define bitmap";
 constexpr char kHeightLabel[] = "Height ";
 constexpr char kSizeLabel[] = "Size   ";
 constexpr char kArrayLine[] = "\n\nBYTE bitmap";
@@ -31,8 +31,8 @@ constexpr char kArrayEnd[] = "] =\n{";
 constexpr int kIndexDigits = 8;
 constexpr int kNumberDigits = 5;
 constexpr int kHeaderCapacity = sizeof kBanner + sizeof kWidthLabel +
-                                sizeof kHeightLine + sizeof kHeightLabel +
-                                sizeof kHeightLine + sizeof kSizeLabel +
+                                sizeof kDefineLine + sizeof kHeightLabel +
+                                sizeof kDefineLine + sizeof kSizeLabel +
                                 sizeof kArrayLine + 1 + sizeof kArrayEnd +
                                 4 * kIndexDigits + 4 * kNumberDigits;
 
@@ -78,10 +78,10 @@ char* put_header(char* at, int index, const Bitmap& bitmap) {
   at = put_text(at, kBanner);
   at = put_text(put_name(at), kWidthLabel);
   at = put_decimal(at, bitmap.width);
-  at = put_text(at, kHeightLine);
+  at = put_text(at, kDefineLine);
   at = put_text(put_name(at), kHeightLabel);
   at = put_decimal(at, bitmap.height);
-  at = put_text(at, kHeightLine);
+  at = put_text(at, kDefineLine);
   at = put_text(put_name(at), kSizeLabel);
   at = put_decimal(at, bitmap.size);
   at = put_text(at, kArrayLine);
