@@ -32,10 +32,10 @@ endfunction()
 
 # Links the C++ and GCC runtimes into the program `target`, where the
 # compiler and linker are GNU-like (g++, clang++; not MSVC, clang-cl or
-# Apple's, which reject or ignore the flags). The program needs only a few
-# pieces of the C++ runtime (std::filesystem's file status and removal);
-# linking them in spares every run the loading and relocation of all of
-# libstdc++: about 1.2 MiB of resident memory and 1.5 million instructions.
+# Apple's, which reject or ignore the flags). The program uses next to
+# nothing of the C++ runtime; linking that in spares every run the loading
+# and relocation of all of libstdc++: about 1.2 MiB of resident memory and
+# 1.5 million instructions.
 # A MinGW build is linked wholly statically, so the .exe needs nothing but
 # system DLLs (no libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
 function(vornix_static_runtime target)
