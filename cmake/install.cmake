@@ -1,27 +1,30 @@
 # SPDX-License-Identifier: MIT
-# Installs the program, its manual page, the build helper vornix-bitmaps and
-# a CMake package that gives find_package(vornix), the imported target
-# vornix::vornix and the function vornix_add_bitmaps().
+# Installs the programs (VORNIX_PROGRAMS), their manual pages, the build
+# helper vornix-bitmaps, the licence and a CMake package that gives
+# find_package(vornix), the imported target vornix::vornix and the function
+# vornix_add_bitmaps(). Nothing else: the files Debian asks for are added to
+# the .deb alone (cmake/package.cmake). tests/data/installed_files.txt lists
+# what an install holds.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The package holds no libraries, so it goes to lib/cmake on every system.
-set(VORNIX_PACKAGE_DIR lib/cmake/vornix)
+set(VORNIX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vornix CACHE STRING
+    "Where the CMake package goes, relative to the prefix or absolute")
 
-install(TARGETS vornix EXPORT vornixTargets
+install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual pages are installed compressed where gzip exists, as Debian's
-# policy asks; gzip -n leaves the name and time out of the header, so that
-# the same sources always give the same packages.
+# The manual pages in doc/, installed compressed where gzip exists, as
+# Debian's policy asks; gzip -n leaves the name and time out of the header,
+# so that the same sources always give the same packages.
+set(VORNIX_MANUAL_PAGES vornix.1 vornix-bitmaps.1)
 find_program(GZIP gzip)
-set(vornix_manual_pages vornix.1 vornix-bitmaps.1)
 if(GZIP)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
   set(compressed_pages)
-  foreach(page IN LISTS vornix_manual_pages)
+  foreach(page IN LISTS VORNIX_MANUAL_PAGES)
     add_custom_command(OUTPUT ${man_dir}/${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page} ${man_dir}/${page}
@@ -33,15 +36,16 @@ if(GZIP)
   add_custom_target(vornix_manual_pages ALL DEPENDS ${compressed_pages})
   install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  list(TRANSFORM vornix_manual_pages PREPEND doc/)
-  install(FILES ${vornix_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(pages ${VORNIX_MANUAL_PAGES})
+  list(TRANSFORM pages PREPEND doc/)
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(EXPORT vornixTargets NAMESPACE vornix:: DESTINATION ${VORNIX_PACKAGE_DIR})
 
+install(EXPORT vornixTargets NAMESPACE vornix:: DESTINATION ${VORNIX_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/vornixConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfig.cmake
-  INSTALL_DESTINATION ${VORNIX_PACKAGE_DIR})
-# The package holds a program that runs on the build machine, so a 32-bit or
+  INSTALL_DESTINATION ${VORNIX_INSTALL_CMAKEDIR})
+# The package holds programs that run on the build machine, so a 32-bit or
 # cross build may use the same package as a native one.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
@@ -50,4 +54,4 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
   cmake/vornixConvert.cmake
-  DESTINATION ${VORNIX_PACKAGE_DIR})
+  DESTINATION ${VORNIX_INSTALL_CMAKEDIR})

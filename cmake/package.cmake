@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: MIT
-# `cpack` in the build directory makes a .deb and a .tar.gz of what
-# cmake/install.cmake and the rules below install.
+# `cpack` in the build directory makes a .deb and a .tar.gz (a .zip for
+# Windows) of what cmake/install.cmake installs; the .deb adds the files
+# below. The release preset's packages have the C++ runtime linked in
+# (VORNIX_STATIC_RUNTIME), so they need no libstdc++ of a given version.
 set(VORNIX_PACKAGE_CONTACT "The vornix developers <vornix@example.org>"
     CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
 
-# Beside the licence (cmake/install.cmake), share/doc/vornix holds for
-# Debian the copyright file in Debian's machine-readable format and the
-# changelog, both of which lintian requires.
+# Debian's copyright file, in its machine-readable format, and the
+# changelog, both of which lintian requires, go into the .deb beside the
+# licence, and nowhere else: they are the component "debian", which a plain
+# install leaves out and which only the DEB generator packages
+# (cmake/package_generators.cmake).
 
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 file(READ LICENSE VORNIX_LICENSE_TEXT)
@@ -19,9 +23,10 @@ string(REPLACE "\n\n" "\n.\n" VORNIX_LICENSE_TEXT "${VORNIX_LICENSE_TEXT}")
 string(REPLACE "\n" "\n " VORNIX_LICENSE_TEXT " ${VORNIX_LICENSE_TEXT}")
 configure_file(cmake/debian/copyright.in ${debian_dir}/copyright @ONLY)
 configure_file(cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)
-install(FILES ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
-# Compressed like the manual page (cmake/install.cmake).
+# Compressed like the manual pages (cmake/install.cmake).
 if(GZIP)
   add_custom_command(OUTPUT ${debian_dir}/changelog.gz
     COMMAND ${GZIP} -9nkf changelog
@@ -29,10 +34,16 @@ if(GZIP)
     WORKING_DIRECTORY ${debian_dir}
     VERBATIM)
   add_custom_target(vornix_changelog ALL DEPENDS ${debian_dir}/changelog.gz)
-  install(FILES ${debian_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${debian_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
-set(CPACK_GENERATOR "DEB;TGZ")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR "DEB;TGZ")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_generators.cmake)
 set(CPACK_PACKAGE_NAME vornix)
 set(CPACK_PACKAGE_VENDOR "The vornix developers")
 set(CPACK_PACKAGE_CONTACT "${VORNIX_PACKAGE_CONTACT}")

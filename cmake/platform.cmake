@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What the build does differently per platform: which implementation of
-# src/platform.h the program gets, large-file support on 32-bit systems, and
-# linking the runtime in where the linker can.
+# src/platform.h the program gets, large-file support on 32-bit systems,
+# linking the runtime in where the linker can, and a cross build's Debian
+# architecture.
 
 # Included before the targets are made, so the definitions reach them all,
 # the tests' own file handling included: on a 32-bit system with 32-bit
@@ -30,14 +31,18 @@ function(vornix_platform_sources target)
   endif()
 endfunction()
 
-# Links the C++ and GCC runtimes into the program `target`, where the
-# compiler and linker are GNU-like (g++, clang++; not MSVC, clang-cl or
-# Apple's, which reject or ignore the flags). The program uses next to
+# Links the C++ and GCC runtimes into `target`, where the compiler and
+# linker are GNU-like (g++, clang++; not MSVC, clang-cl or Apple's, which
+# reject or ignore the flags). The programs get it with VORNIX_STATIC_RUNTIME
+# (on in the release preset, whose packages must run without a libstdc++ of
+# the right version; off by default, so that a distribution's build links
+# the system's libstdc++ as its policy asks). The program uses next to
 # nothing of the C++ runtime; linking that in spares every run the loading
-# and relocation of all of libstdc++: about 1.2 MiB of resident memory and
-# 1.5 million instructions.
+# and relocation of all of libstdc++.
 # A MinGW build is linked wholly statically, so the .exe needs nothing but
-# system DLLs (no libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
+# system DLLs (no libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll);
+# the Windows test programs always are, so that wine runs them without the
+# MinGW runtime's DLLs on its path.
 function(vornix_static_runtime target)
   # clang-cl has the ID Clang and sets MSVC; Apple's clang has AppleClang.
   if(MSVC OR APPLE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")

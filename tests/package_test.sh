@@ -1,15 +1,64 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Makes the .deb and the .tar.gz with CPack and checks what they hold, then
-# runs lintian on the .deb, where it is installed: any error fails the test.
-#   package_test.sh <cpack> <vornix build dir> <source dir> <maintainer>
-set -eu
+# What an install and the packages hold, file for file, against
+# tests/data/installed_files.txt (LIBDIR standing for CMAKE_INSTALL_LIBDIR):
+#   package_test.sh install <cmake> <source dir>
+#     a packager's build, by the commands below, in a copy of the sources:
+#     an optimised build without tests, benchmarks, -Werror or the runtime
+#     linked in, whose DESTDIR install holds exactly the listed files;
+#   package_test.sh packages <cpack> <vornix build dir> <source dir> <maintainer>
+#     the .tar.gz that CPack makes holds exactly the listed files, the .deb
+#     those and Debian's copyright and changelog; the .deb's fields, files
+#     and lintian, where it is installed: any error fails the test.
+mode=$1
+shift
+. "$(dirname "$0")/lib.sh"
+
+# expected_files <libdir> <prefix>: the sorted list of files an install
+# into <prefix> (relative, may be empty) holds.
+expected_files() {
+  sed -e "s|^LIBDIR/|$1/|" -e "s|^|$2|" "$tests_dir/data/installed_files.txt" |
+    LC_ALL=C sort
+}
+# same_files <what> <expected list> <actual list>
+same_files() {
+  diff -u "$2" "$3" > "$tmp/diff" || { cat "$tmp/diff"; fail "$1 does not hold exactly the expected files"; }
+}
+
+if [ "$mode" = install ]; then
+  cmake=$1
+  source=$2
+  mkdir "$tmp/src"
+  tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$tmp/src" -xf -
+  cd "$tmp/src"
+  PATH="$(dirname "$cmake"):$PATH"
+  export CMAKE_BUILD_PARALLEL_LEVEL=4
+  cmake -S . -B b -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF > "$tmp/log" 2>&1 &&
+    cmake --build b >> "$tmp/log" 2>&1 &&
+    DESTDIR=$PWD/stage cmake --install b >> "$tmp/log" 2>&1 ||
+    fail_log "the packager's build failed"
+  for line in "vornix: no CMAKE_BUILD_TYPE given, building Release" \
+              "vornix: tests left out: BUILD_TESTING is OFF" \
+              "vornix: benchmarks left out: BUILD_TESTING is OFF"; do
+    grep -qF -- "-- $line" "$tmp/log" || fail_log "configuring did not say '$line'"
+  done
+  libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' b/CMakeCache.txt)
+  expected_files "$libdir" usr/ > "$tmp/expected"
+  (cd stage && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) > "$tmp/installed"
+  same_files "the packager's install" "$tmp/expected" "$tmp/installed"
+  # Optimised, warnings that stay warnings, the system's C++ runtime.
+  grep -q -- "-O[23s]" b/compile_commands.json || fail "the build is not optimised"
+  ! grep -q -- "-Werror" b/compile_commands.json || fail "the build has -Werror"
+  ! grep -rq -- "-static" b/CMakeFiles/vornix.dir/link.txt ||
+    fail "the program has the runtime linked in: $(cat b/CMakeFiles/vornix.dir/link.txt)"
+  [ ! -e b/tests ] || fail "the build has tests"
+  exit 0
+fi
+
 cpack=$1
 build=$2
 source=$3
 maintainer=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" > "$tmp/cpack.log" ||
   { cat "$tmp/cpack.log"; exit 1; }
@@ -27,16 +76,19 @@ for package in libc6 python3; do
     { echo "no dependency on $package in:"; cat "$tmp/info"; exit 1; }
 done
 
-dpkg-deb --contents "$deb" > "$tmp/deb.list"
-tar -tzf "$tgz" > "$tmp/tgz.list"
 doc=share/doc/vornix
-for file in bin/vornix bin/vornix-bitmaps share/man/man1/vornix.1.gz \
-            share/man/man1/vornix-bitmaps.1.gz lib/cmake/vornix/vornixConfig.cmake \
-            lib/cmake/vornix/vornixBitmaps.cmake lib/cmake/vornix/vornixTargets.cmake \
-            $doc/LICENSE $doc/copyright $doc/changelog.gz; do
-  grep -q "\./usr/$file\$" "$tmp/deb.list" || { echo "$file missing from the .deb"; exit 1; }
-  grep -q "/$file\$" "$tmp/tgz.list" || { echo "$file missing from the .tar.gz"; exit 1; }
-done
+# The .tar.gz holds one directory named after it, the .deb the files under
+# /usr; the CMake package is in lib/, CMAKE_INSTALL_LIBDIR under a prefix
+# that is not /usr.
+top=$(basename "$tgz" .tar.gz)/
+tar -tzf "$tgz" | grep -v '/$' | LC_ALL=C sort > "$tmp/tgz.list"
+expected_files lib "$top" > "$tmp/expected"
+same_files "the .tar.gz" "$tmp/expected" "$tmp/tgz.list"
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' |
+  LC_ALL=C sort > "$tmp/deb.list"
+{ expected_files lib usr/; echo "usr/$doc/copyright"; echo "usr/$doc/changelog.gz"; } |
+  LC_ALL=C sort > "$tmp/expected"
+same_files "the .deb" "$tmp/expected" "$tmp/deb.list"
 
 # The files themselves, as the .deb holds them.
 dpkg-deb --extract "$deb" "$tmp/root"

@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: MIT
+# The shell tests' common start, sourced after their arguments are read:
+#   . "$(dirname "$0")/lib.sh"
+# Stops the test at the first failing command or unset variable, gives it a
+# temporary directory $tmp that is removed however it ends, $tests_dir (this
+# directory), and the ways to fail with a reason.
+set -eu
+tests_dir=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# fail <message>: ends the test as failed, saying why.
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# fail_log <message>: the same, after the log $tmp/log that the failed step
+# wrote.
+fail_log() {
+  cat "$tmp/log"
+  fail "$*"
+}
+
+# quiet <command...>: runs the command with its output in $tmp/log, which
+# is shown only when it fails.
+quiet() {
+  "$@" > "$tmp/log" 2>&1 || fail_log "$*"
+}
+
+# bitmap_file <path> <width> <height> <data size> [seed]: a bitmap file of
+# that width, height and size of data (tests/bitmap_file.py).
+bitmap_file() {
+  python3 "$tests_dir/bitmap_file.py" "$@"
+}
