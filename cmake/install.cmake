@@ -16,10 +16,9 @@ install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
 install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual pages in doc/, installed compressed where gzip exists, as
-# Debian's policy asks; gzip -n leaves the name and time out of the header,
-# so that the same sources always give the same packages.
-set(VORNIX_MANUAL_PAGES vornix.1 vornix-bitmaps.1)
+# The manual pages (VORNIX_MANUAL_PAGES), installed compressed where gzip
+# exists, as Debian's policy asks; gzip -n leaves the name and time out of
+# the header, so that the same sources always give the same packages.
 find_program(GZIP gzip)
 if(GZIP)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)

@@ -86,14 +86,14 @@ class Case:
 
     def converted(self):
         """Standard output and bitmap.inc of a run over the case's files."""
-        out, inc = b"", b""
+        out, inc = [], []
         for index, arg in enumerate(self.args):
             content = self.files.get(arg)
             if isinstance(content, bytes):
-                inc += block(index, content)
+                inc.append(block(index, content))
             else:
-                out += not_found(arg)
-        return out + b"\n", inc
+                out.append(not_found(arg))
+        return b"".join(out) + b"\n", b"".join(inc)
 
 
 SMALL = bitmap_file(8, 2, b"\x81\x42\xff", rest_of_header=b"\x5a")  # 3 bytes of data
