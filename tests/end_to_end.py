@@ -300,8 +300,8 @@ def main(argv):
     if windows and case.posix_only:
         print("not on Windows: %s" % case.posix_only)
         return SKIPPED
-    if os.sep in command[0]:
-        command[0] = os.path.abspath(command[0])
+    # The case runs in a directory of its own: paths from here on.
+    command = [os.path.abspath(part) if os.sep in part else part for part in command]
     if shutil.which(command[0]) is None:
         sys.exit("%s: cannot be run" % command[0])
     failures = check(case, windows, command)
