@@ -3,13 +3,11 @@
 # Each call of vornix_add_bitmaps in tests/bitmap_calls stops configuring
 # with a message that says what to do instead, and names the files at fault.
 #   bitmap_calls_test.sh <cmake> <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 vornix=$2
 source=$3
 calls="$source/tests/bitmap_calls"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 status=0
 while IFS='|' read -r case expected; do

@@ -12,13 +12,10 @@
 #   - the list reversed: each bitmap still prints under its own name;
 #   - NAMES: files whose own names would differ.
 #   bitmap_names_test.sh <cmake> <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 vornix=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 files="$tmp/bitmap files"
 mkdir "$files"

@@ -9,12 +9,10 @@
 # package directory CMake records, show that the vornix installed here is
 # the one used. Every path holds a space.
 #   consumer_test.sh <cmake> <vornix build dir> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 build=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 mkdir "$tmp/path"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"

@@ -10,15 +10,12 @@
 #     machine configuring stops and names VORNIX_EXECUTABLE; with one it
 #     builds.
 #   cross_test.sh <cmake> <vornix build dir> <source dir> <i686 C compiler> <i686 C++ compiler>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 build=$2
 source=$3
 cc=$4
 cxx=$5
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 prefix="$tmp/host prefix"
 "$cmake" --install "$build" --prefix "$prefix" > /dev/null

@@ -5,11 +5,9 @@
 # compared byte for byte with the expected text. A wide image checks that
 # both bytes of the width reach the header.
 #   image_recipe_test.sh <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 vornix=$1
 source=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
 
 "$source/examples/image2bitmap.sh" "$source/examples/images/heart.png" heart.bin

@@ -9,13 +9,10 @@
 # make takes a blank in a file name for a separator, so only the build
 # directory's path holds one.
 #   make_test.sh <make> <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 make=$1
 vornix=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 mkdir "$tmp/source" "$tmp/build dir"
 cp -R "$source/examples" "$tmp/source/"

@@ -3,16 +3,14 @@
 # Runs vornix under valgrind's memcheck over a mixed command line; any
 # memory error or leak fails the run. (The C++ runtime's exception pool,
 # allocated once at start-up, stays reachable and is not a leak.)
-set -eu
 valgrind=$1
 vornix=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-printf '\000\010\000\010abcdefghijklAAAAAAAAB' > good.bin
+. "$(dirname "$0")/lib.sh"
+cd "$tmp"
+bitmap_file good.bin 8 8 9
 printf '\001\002\003' > short.bin
 : > empty.bin
-head -c 40000 /dev/urandom > oversized.bin
+bitmap_file oversized.bin 200 200 39984
 mkdir folder
 "$valgrind" --quiet --error-exitcode=1 --leak-check=full \
   --errors-for-leak-kinds=definite,indirect,possible "$vornix" \

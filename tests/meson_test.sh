@@ -8,14 +8,11 @@
 # subproject's own are used. Then the same recipe without the subproject
 # uses the vornix installed from the CMake build. Every path holds a space.
 #   meson_test.sh <meson> <cmake> <vornix build dir> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 meson=$1
 cmake=$2
 build=$3
 source=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 mkdir "$tmp/path"
 for program in vornix vornix-bitmaps; do

@@ -9,15 +9,13 @@
 # own data, and nm puts the arrays in a read-only data section. The same
 # units with `typedef unsigned char BYTE;` must fail to link.
 #   multi_tu_test.sh <vornix> <cc> <c++> <ar> <nm> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 vornix=$1
 cc=$2
 cxx=$3
 ar=$4
 nm=$5
 source=$6
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 examples=$source/examples
 flags="-Wall -Wextra -Werror -O2"
 

@@ -12,13 +12,11 @@
 # A vornix on PATH that fails shows that none of these runs a vornix from
 # elsewhere. Every path holds a space.
 #   subproject_test.sh <cmake> <ctest> <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 ctest=$2
 vornix=$3
 source=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 mkdir "$tmp/path" "$tmp/source dir"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
@@ -30,7 +28,6 @@ examples="$tmp/source dir/examples"
 all="checker.bin;smiley.bin;arrow.bin"
 expected="$source/tests/data/show_bitmaps.txt"
 
-fail() { echo "$*"; exit 1; }
 # configure <build dir> <generator> <cmake arguments>...
 configure() {
   dir=$1 generator=$2
