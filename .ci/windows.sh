@@ -49,6 +49,13 @@ quiet cmake --build "$build/vornix"
 exe=$build/vornix/vornix.exe
 ctest --test-dir "$build/vornix" --output-on-failure -j "$(nproc)"
 
+echo "-- the build command of doc/platforms.md"
+rm -rf build/mingw
+quiet cmake -B build/mingw -G Ninja -DBUILD_TESTING=OFF -DVORNIX_STATIC_RUNTIME=ON \
+      --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
+quiet cmake --build build/mingw
+[ -f build/mingw/vornix.exe ] || { echo "no build/mingw/vornix.exe"; exit 1; }
+
 echo "-- clang-tidy on the Windows sources"
 # clang finds the mingw-w64 headers but not GCC's C++ library for it.
 cxx=$(grep -m1 '^VORNIX_MINGW_CXX:' "$build/vornix/CMakeCache.txt" | cut -d= -f2)
