@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bitmap_file.h"
 #include "reference_block.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -24,15 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string bitmap_file(unsigned width, unsigned height,
-                        std::size_t data_size) {
-  std::string bytes(16, '\0');
-  bytes[0] = static_cast<char>(width >> 8);
-  bytes[1] = static_cast<char>(width);
-  bytes[2] = static_cast<char>(height >> 8);
-  bytes[3] = static_cast<char>(height);
-  for (std::size_t i = 0; i < data_size; ++i)
-    bytes += static_cast<char>(i * 7 + 3);
+// `size` bytes of data, every value turning up.
+std::string counting(std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 7 + 3);
   return bytes;
 }
 
@@ -69,7 +65,7 @@ class FaultTest : public testing::Test {
 };
 
 TEST_F(FaultTest, APipeThatCannotSeekIsConverted) {
-  const std::string bytes = bitmap_file(40, 30, kDataLimit + 100);
+  const std::string bytes = bitmap_file(40, 30, counting(kDataLimit + 100));
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
   std::atomic<bool> release = true;
   std::thread writer(feed_fifo, at("pipe"), bytes, false, std::cref(release));
@@ -84,7 +80,7 @@ TEST_F(FaultTest, APipeThatCannotSeekIsConverted) {
 TEST_F(FaultTest, ReadsNoMoreThanTheHeaderAndTheDataLimit) {
   // The writer keeps the pipe open after the last byte that can be used:
   // asking for even one byte more would wait for ever.
-  const std::string bytes = bitmap_file(2, 2, kDataLimit);
+  const std::string bytes = bitmap_file(2, 2, counting(kDataLimit));
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
   std::atomic<bool> release = false;
   std::thread writer(feed_fifo, at("pipe"), bytes, true, std::cref(release));
@@ -109,7 +105,7 @@ TEST_F(FaultTest, DevZeroGivesAFullBlockOfZeros) {
 }
 
 TEST_F(FaultTest, AHugeSparseFileIsCutAtTheDataLimit) {
-  const std::string head = bitmap_file(0x1234, 0x8765, 20);
+  const std::string head = bitmap_file(0x1234, 0x8765, counting(20));
   write_file(at("sparse.bin"), head);
   fs::resize_file(at("sparse.bin"), std::uintmax_t{10} << 30);  // 10 GiB
   RunResult result = run_vornix_binary(dir_.path(), {"sparse.bin"});
@@ -128,7 +124,8 @@ TEST_F(FaultTest, MemoryDoesNotGrowWithTheNumberOfFiles) {
   std::string expected;
   for (int i = 0; i < 10000; ++i) {
     names.push_back(std::to_string(i) + ".bin");
-    std::string bytes = bitmap_file(8, 8, static_cast<std::size_t>(i % 300));
+    std::string bytes =
+        bitmap_file(8, 8, counting(static_cast<std::size_t>(i % 300)));
     write_file(at(names.back()), bytes);
     expected += reference_block(i, bytes);
   }

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=sh
 # The shell tests' common start, sourced after their arguments are read:
 #   . "$(dirname "$0")/lib.sh"
 # Stops the test at the first failing command or unset variable, gives it a

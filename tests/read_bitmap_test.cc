@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmap.h"
+#include "bitmap_file.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ std::string pattern(std::size_t size, int seed) {
         static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
   }
   return bytes;
-}
-
-std::string header(unsigned char b0, unsigned char b1, unsigned char b2,
-                   unsigned char b3, char rest = '\0') {
-  return std::string{static_cast<char>(b0), static_cast<char>(b1),
-                     static_cast<char>(b2), static_cast<char>(b3)} +
-         std::string(12, rest);
 }
 
 struct ReadCase {
@@ -70,19 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadCase{"empty", "", 0, 0, ""},
         ReadCase{"three bytes", "\x12\x34\x56", 0x1234, 0x5600, ""},
-        ReadCase{"header only", header(0x01, 0x40, 0x00, 0xa0), 320, 160, ""},
-        ReadCase{"one data byte", header(0, 8, 0, 8) + "\xab", 8, 8, "\xab"},
-        ReadCase{"high header bytes", header(0xff, 0xff, 0x80, 0x00) + "xy",
-                 65535, 32768, "xy"},
-        ReadCase{"rest of header ignored", header(0, 3, 0, 4, '\xff') + "z", 3,
-                 4, "z"},
+        ReadCase{"header only", bitmap_file(0x0140, 0x00a0), 320, 160, ""},
+        ReadCase{"one data byte", bitmap_file(8, 8, "\xab"), 8, 8, "\xab"},
+        ReadCase{"high header bytes", bitmap_file(0xffff, 0x8000, "xy"), 65535,
+                 32768, "xy"},
+        ReadCase{"rest of header ignored", bitmap_file(3, 4, "z", '\xff'), 3, 4,
+                 "z"},
         ReadCase{"one below the limit",
-                 header(1, 0, 1, 0) + kData32k.substr(0, kDataLimit - 1), 256,
+                 bitmap_file(256, 256, kData32k.substr(0, kDataLimit - 1)), 256,
                  256, kData32k.substr(0, kDataLimit - 1)},
-        ReadCase{"exactly the limit", header(1, 0, 1, 0) + kData32k, 256, 256,
+        ReadCase{"exactly the limit", bitmap_file(256, 256, kData32k), 256, 256,
                  kData32k},
-        ReadCase{"past the limit", header(1, 0, 1, 0) + kData32k + "more", 256,
-                 256, kData32k}),
+        ReadCase{"past the limit", bitmap_file(256, 256, kData32k + "more"),
+                 256, 256, kData32k}),
     [](const testing::TestParamInfo<ReadCase>& info) {
       std::string name = info.param.what;
       for (char& c : name)
@@ -91,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ReadBitmap, ClearsWhatAnEarlierLongerFileLeft) {
-  read_bytes(header(9, 9, 9, 9) + pattern(kDataLimit, 1));
+  read_bytes(bitmap_file(0x0909, 0x0909, pattern(kDataLimit, 1)));
   Bitmap bitmap = read_bytes("\x01\x02");
   EXPECT_EQ(bitmap.width, 0x0102);
   EXPECT_EQ(bitmap.height, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bitmap_file.h"
 #include "reference_block.h"
 
 namespace {
@@ -44,17 +45,6 @@ std::string block_text(int index, const Bitmap& bitmap) {
     write_block(file, index, bitmap);
     flush_blocks(file);
   });
-}
-
-// A file whose header gives `width` and `height`, followed by `data`.
-std::string file_bytes(unsigned width, unsigned height,
-                       const std::string& data) {
-  std::string header(16, '\0');
-  header[0] = static_cast<char>(width >> 8);
-  header[1] = static_cast<char>(width);
-  header[2] = static_cast<char>(height >> 8);
-  header[3] = static_cast<char>(height);
-  return header + data;
 }
 
 std::string bytes_from(int first, int count) {
@@ -125,7 +115,7 @@ TEST(WriteBlock, MatchesTheReferenceAroundLineAndLimitBoundaries) {
         kDataLimit - 8, kDataLimit - 7, kDataLimit - 1, kDataLimit}) {
     std::string data = bytes_from(size, size);
     EXPECT_EQ(block_text(size, make_bitmap(size, 3, data)),
-              reference_block(size, file_bytes(size, 3, data)))
+              reference_block(size, bitmap_file(size, 3, data)))
         << "size " << size;
   }
 }
@@ -141,7 +131,7 @@ TEST(WriteBlock, MatchesTheReferenceOnRandomRecords) {
     unsigned height = random() & 0xffff;
     int index = static_cast<int>(random() & 0x7fffffff) >> (random() % 31);
     ASSERT_EQ(block_text(index, make_bitmap(width, height, data)),
-              reference_block(index, file_bytes(width, height, data)))
+              reference_block(index, bitmap_file(width, height, data)))
         << "round " << round << ", size " << size << ", index " << index;
   }
 }
@@ -150,7 +140,7 @@ TEST(WriteBlock, AllByteValuesAndLargeIndices) {
   std::string data = bytes_from(0, 256);
   for (int index : {0, 0xff, 0x100, 0xffff, 0x10000, 0x7fffffff}) {
     EXPECT_EQ(block_text(index, make_bitmap(0xffff, 0x8001, data)),
-              reference_block(index, file_bytes(0xffff, 0x8001, data)))
+              reference_block(index, bitmap_file(0xffff, 0x8001, data)))
         << "index " << index;
   }
 }
@@ -165,10 +155,10 @@ TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
     flush_blocks(file);
   });
   EXPECT_EQ(text,
-            reference_block(0, file_bytes(1, 2, large)) +
-                reference_block(1, file_bytes(3, 4, "\x05\x06")) +
-                reference_block(2, file_bytes(0, 0, "")) +
-                reference_block(3, file_bytes(7, 8, large.substr(0, 17))));
+            reference_block(0, bitmap_file(1, 2, large)) +
+                reference_block(1, bitmap_file(3, 4, "\x05\x06")) +
+                reference_block(2, bitmap_file(0, 0, "")) +
+                reference_block(3, bitmap_file(7, 8, large.substr(0, 17))));
 }
 
 // Records of mixed sizes whose blocks add up to several MiB, so that the
@@ -187,7 +177,7 @@ ManyBlocks many_blocks(int count) {
         i % 3 == 2 ? random() % 100 : random() % (kDataLimit + 1);
     std::string data(size, '\0');
     for (char& byte : data) byte = static_cast<char>(random());
-    blocks.files.push_back(file_bytes(i, 2 * i, data));
+    blocks.files.push_back(bitmap_file(i, 2 * i, data));
     blocks.expected += reference_block(i, blocks.files.back());
   }
   return blocks;
@@ -213,7 +203,7 @@ TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
             blocks.expected);
   // The next stream starts afresh, with nothing left over from this one.
   EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
-            reference_block(5, file_bytes(1, 1, "\x42")));
+            reference_block(5, bitmap_file(1, 1, "\x42")));
 }
 
 // fopencookie() is the C library's on Linux; elsewhere (the Windows build of
