@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # What an install and the packages hold, file for file, against
-# tests/data/installed_files.txt (LIBDIR standing for CMAKE_INSTALL_LIBDIR):
+# tests/data/installed_files.txt (LIBDIR standing for CMAKE_INSTALL_LIBDIR,
+# CONFIG for the build type in lower case):
 #   package_test.sh install <cmake> <source dir>
 #     a packager's build, by the commands below, in a copy of the sources:
 #     an optimised build without tests, benchmarks, -Werror or the runtime
@@ -14,11 +15,12 @@ mode=$1
 shift
 . "$(dirname "$0")/lib.sh"
 
-# expected_files <libdir> <prefix>: the sorted list of files an install
-# into <prefix> (relative, may be empty) holds.
+# expected_files <libdir> <prefix> <build dir>: the sorted list of files an
+# install of <build dir> into <prefix> (relative, may be empty) holds.
 expected_files() {
-  sed -e "s|^LIBDIR/|$1/|" -e "s|^|$2|" "$tests_dir/data/installed_files.txt" |
-    LC_ALL=C sort
+  config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$3/CMakeCache.txt" | tr '[:upper:]' '[:lower:]')
+  sed -e "s|^LIBDIR/|$1/|" -e "s|-CONFIG\.|-${config:-noconfig}.|" -e "s|^|$2|" \
+    "$tests_dir/data/installed_files.txt" | LC_ALL=C sort
 }
 # same_files <what> <expected list> <actual list>
 same_files() {
@@ -43,7 +45,7 @@ if [ "$mode" = install ]; then
     grep -qF -- "-- $line" "$tmp/log" || fail_log "configuring did not say '$line'"
   done
   libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' b/CMakeCache.txt)
-  expected_files "$libdir" usr/ > "$tmp/expected"
+  expected_files "$libdir" usr/ b > "$tmp/expected"
   (cd stage && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) > "$tmp/installed"
   same_files "the packager's install" "$tmp/expected" "$tmp/installed"
   # Optimised, warnings that stay warnings, the system's C++ runtime.
@@ -82,11 +84,11 @@ doc=share/doc/vornix
 # that is not /usr.
 top=$(basename "$tgz" .tar.gz)/
 tar -tzf "$tgz" | grep -v '/$' | LC_ALL=C sort > "$tmp/tgz.list"
-expected_files lib "$top" > "$tmp/expected"
+expected_files lib "$top" "$build" > "$tmp/expected"
 same_files "the .tar.gz" "$tmp/expected" "$tmp/tgz.list"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' |
   LC_ALL=C sort > "$tmp/deb.list"
-{ expected_files lib usr/; echo "usr/$doc/copyright"; echo "usr/$doc/changelog.gz"; } |
+{ expected_files lib usr/ "$build"; echo "usr/$doc/copyright"; echo "usr/$doc/changelog.gz"; } |
   LC_ALL=C sort > "$tmp/expected"
 same_files "the .deb" "$tmp/expected" "$tmp/deb.list"
 

@@ -17,6 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The programs are linked statically, so qemu needs no -L with the
+# target's libraries.
 find_program(VORNIX_QEMU qemu-s390x NO_CMAKE_FIND_ROOT_PATH)
 if(VORNIX_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNIX_QEMU})
