@@ -10,7 +10,8 @@
 #   package_test.sh packages <cpack> <vornix build dir> <source dir> <maintainer>
 #     the .tar.gz that CPack makes holds exactly the listed files, the .deb
 #     those and Debian's copyright and changelog; the .deb's fields, files
-#     and lintian, where it is installed: any error fails the test.
+#     and lintian, where it is installed: any error fails the test; cpack
+#     leaves the build's install_manifest.txt alone.
 mode=$1
 shift
 . "$(dirname "$0")/lib.sh"
@@ -64,6 +65,10 @@ maintainer=$4
 
 "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" > "$tmp/cpack.log" ||
   { cat "$tmp/cpack.log"; exit 1; }
+# The list of an earlier `cmake --install`, which uninstalling reads, is
+# not overwritten with cpack's staging paths.
+! grep -qs _CPack_Packages "$build/install_manifest.txt" ||
+  fail "cpack rewrote $build/install_manifest.txt"
 deb=$(ls "$tmp"/*.deb)
 tgz=$(ls "$tmp"/*.tar.gz)
 
