@@ -14,7 +14,6 @@ every other byte is the same. A case that cannot be had on a platform is
 skipped there (status 77), saying why.
 """
 import os
-import resource
 import shutil
 import signal
 import subprocess
@@ -218,13 +217,17 @@ def make_files(directory, files):
 def run(case, command, directory, capture):
     """Runs the program over the case; its status, standard output and
     standard error."""
+    # Closing standard output and the file size limit are had through the
+    # child's start on the POSIX system that runs the tests.
     def limit():
         if case.stdout == "closed":
             os.close(1)
         if case.file_size_limit:
+            import resource
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE,
                                (case.file_size_limit, case.file_size_limit))
+    needs_limit = case.stdout == "closed" or case.file_size_limit
     out_path, err_path = os.path.join(capture, "out"), os.path.join(capture, "err")
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         stdout = {"captured": out, "closed": None, "full": None}[case.stdout]
@@ -233,7 +236,7 @@ def run(case, command, directory, capture):
             process = subprocess.run(
                 command + [os.fsencode(arg) for arg in case.args], cwd=directory,
                 stdin=subprocess.DEVNULL, stdout=full or stdout, stderr=err,
-                preexec_fn=limit, timeout=300)
+                preexec_fn=limit if needs_limit else None, timeout=300)
         finally:
             if full:
                 full.close()
