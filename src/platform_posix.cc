@@ -155,6 +155,17 @@ void on_ending_signal(int number) {
   raise(number);
 }
 
+// SIGPIPE from a write of the program's own to a pipe nobody reads costs
+// the messages, not bitmap.inc: the write fails with EPIPE, the run goes on
+// and end_by_broken_pipe() ends it by the signal once the output is in
+// place. A SIGPIPE that another process sends ends the run as any other
+// signal does.
+void on_sigpipe(int number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
+  on_ending_signal(number);
+}
+
 void catch_ending_signals() {
   static bool caught = false;
   if (caught) return;
@@ -165,6 +176,7 @@ void catch_ending_signals() {
   action.sa_flags = SA_RESTART;
   for (int number = 1; number < NSIG; ++number) {
     if (sigismember(&ending_signals, number) != 1) continue;
+    if (number == SIGPIPE && sigpipe_ends_process) continue;
     struct sigaction previous {};
     if (sigaction(number, nullptr, &previous) != 0) continue;
     // A signal the caller chose to ignore stays ignored: with SIGXFSZ
@@ -495,22 +507,25 @@ bool copy_in_place() {
   return ftruncate(target_fd, written) == 0;
 }
 
-// Gives the unnamed temporary a name in its directory.
-bool name_temp() {
-#if defined(O_TMPFILE)
+// Links the unnamed temporary into its directory as `name`.
+bool link_unnamed(const char* name) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", temp_fd);
+  return linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed temporary a name in its directory, for the rename.
+bool name_temp() {
   char name[NAME_MAX + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
     make_temp_name(temp_dir_fd, final_name, name);
     if (!note_temp_path(name)) return false;
-    if (linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0) {
+    if (link_unnamed(name)) {
       temp_named = 1;
       return true;
     }
     if (errno != EEXIST) return false;
   }
-#endif
   return false;
 }
 
@@ -554,15 +569,15 @@ void start_program(int& /*argc*/, char**& /*argv*/) {
     }
   }
   fill_ending_signals();
-  // A reader that went away costs the messages, not bitmap.inc:
-  // end_by_broken_pipe() lets the signal end the process once the output
-  // is in place.
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
   struct sigaction previous {};
-  sigaction(SIGPIPE, &action, &previous);
-  sigpipe_ends_process = previous.sa_handler == SIG_DFL;
+  sigaction(SIGPIPE, nullptr, &previous);
+  if (previous.sa_handler == SIG_DFL) {
+    struct sigaction action {};
+    action.sa_sigaction = on_sigpipe;
+    action.sa_mask = ending_signals;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigpipe_ends_process = sigaction(SIGPIPE, &action, nullptr) == 0;
+  }
 }
 
 std::FILE* open_file(const char* name, const char* mode) {
@@ -655,7 +670,11 @@ OutputResult complete_output_file(bool keep_unchanged) {
       drop_output_file();
       return OutputResult::kFailed;
     }
-    if (temp_named != 0 || name_temp()) {
+    // A new file gets its name straight away where it has none yet: no
+    // rename, so also a directory that lets no name go takes it.
+    if (target_fd < 0 && temp_named == 0 && link_unnamed(final_name)) {
+      done = true;
+    } else if (temp_named != 0 || name_temp()) {
       if (renameat(temp_dir_fd, temp_name_in_dir(), rename_dir_fd,
                    final_name) == 0) {
         temp_named = 0;
