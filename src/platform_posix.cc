@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -490,12 +491,25 @@ bool copy_in_place() {
     errno = EFBIG;
     return false;
   }
+  bool reserved_ahead = false;
 #if defined(__linux__)
   if (written > 0 &&
-      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EIO))
-    return false;
+      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EIO) return false;
+  } else {
+    reserved_ahead = true;
+  }
 #endif
+  // Where the file system takes no reservation, the free space is asked:
+  // the blocks the file holds now and those free must take the new content.
+  struct statvfs space {};
+  if (!reserved_ahead && fstatvfs(target_fd, &space) == 0 &&
+      static_cast<unsigned long long>(space.f_bavail) * space.f_frsize +
+              static_cast<unsigned long long>(target_status.st_blocks) * 512 <
+          static_cast<unsigned long long>(written)) {
+    errno = ENOSPC;
+    return false;
+  }
   static char buffer[1 << 20];
   for (off_t at = 0; at < written;) {
     ssize_t n = read_at(temp_fd, buffer, sizeof buffer, at);
