@@ -109,6 +109,9 @@ bool sigpipe_ends_process = false;
 sigset_t ending_signals;
 
 void fill_ending_signals() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
   sigemptyset(&ending_signals);
   for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
                      SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
@@ -130,7 +133,7 @@ void fill_ending_signals() {
   sigaddset(&ending_signals, SIGLOST);
 #endif
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+  for (int number = SIGRTMIN, last = SIGRTMAX; number <= last; ++number)
     sigaddset(&ending_signals, number);
 #endif
 }
@@ -178,11 +181,13 @@ void catch_ending_signals() {
   for (int number = 1; number < NSIG; ++number) {
     if (sigismember(&ending_signals, number) != 1) continue;
     if (number == SIGPIPE && sigpipe_ends_process) continue;
-    struct sigaction previous {};
-    if (sigaction(number, nullptr, &previous) != 0) continue;
     // A signal the caller chose to ignore stays ignored: with SIGXFSZ
-    // ignored, the failing write itself reports the trouble.
-    if (previous.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+    // ignored, the failing write itself reports the trouble. (One call
+    // sets and reads back; the rare ignored one is set back.)
+    struct sigaction previous {};
+    if (sigaction(number, &action, &previous) == 0 &&
+        previous.sa_handler == SIG_IGN)
+      sigaction(number, &previous, nullptr);
   }
 }
 
@@ -622,12 +627,8 @@ void end_by_broken_pipe() {
 }
 
 bool open_output_file(const char* name) {
-  static bool filled = false;
-  if (!filled) {
-    // Also when start_program() did not run (the tests call in directly).
-    fill_ending_signals();
-    filled = true;
-  }
+  // Also when start_program() did not run (the tests call in directly).
+  fill_ending_signals();
   catch_ending_signals();
   reset_output();
   if (!copy_string(output_name, sizeof output_name, name)) {
