@@ -146,12 +146,17 @@ char temp_path[PATH_MAX + NAME_MAX + 2];
 // The directory of the temporary, as a path.
 char temp_dir[PATH_MAX];
 volatile sig_atomic_t temp_named = 0;
+// The file a dangling link named, created empty by this run, which the
+// handler removes while `created_live` is set.
+char created_path[PATH_MAX];
+volatile sig_atomic_t created_live = 0;
 
 // Removes the named temporary, then lets the signal end the process as it
 // would have without the handler, so callers still see it: the signal is
 // held back while the handler runs and arrives as soon as it returns.
 void on_ending_signal(int number) {
   if (temp_named != 0) unlink(temp_path);
+  if (created_live != 0) unlink(created_path);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -213,7 +218,6 @@ int temp_dir_fd = -1;
 int rename_dir_fd = -1;
 char final_name[NAME_MAX + 1];
 char output_name[PATH_MAX];
-char created_path[PATH_MAX];
 bool created = false;
 struct stat target_status;
 off_t written = 0;
@@ -371,6 +375,7 @@ void reset_output() {
   close_fd(rename_dir_fd);
   stream = false;
   final_name[0] = '\0';
+  created_live = 0;
   created_path[0] = '\0';
   created = false;
   written = 0;
@@ -416,8 +421,8 @@ bool open_output(const char* name) {
   if (fd < 0 && errno == ENOENT) {
     struct stat link_status {};
     if (lstat(name, &link_status) != 0) {
-      // A new file in the working directory, made under its final name only
-      // once complete, with what the system gives any new file.
+      // A new file, made under its final name only once complete, with
+      // what the system gives any new file.
       if (errno != ENOENT) return false;
       rename_dir_fd = open_parent(name, temp_dir, final_name);
       if (rename_dir_fd < 0) return false;
@@ -429,13 +434,16 @@ bool open_output(const char* name) {
     }
     // A link to nothing: the file it names is created as writing through
     // the link would create it, and removed again if the output fails.
+    hold_signals();
     fd = open_at(AT_FDCWD, name, O_WRONLY | O_CREAT, 0666);
     if (fd >= 0) {
       created = realpath(name, created_path) != nullptr;
-      if (!created) {
-        close(fd);
-        return false;
-      }
+      created_live = created ? 1 : 0;
+    }
+    release_signals();
+    if (fd >= 0 && !created) {
+      close(fd);
+      return false;
     }
   }
   if (fd < 0) return false;
@@ -710,6 +718,8 @@ OutputResult complete_output_file(bool keep_unchanged) {
     unlink(temp_path);
     temp_named = 0;
   }
+  // A target this run created now holds the output.
+  if (done) created_live = 0;
   release_signals();
   // Only a file written in place can still report a lost write on closing.
   if (copied) {
@@ -727,5 +737,6 @@ OutputResult complete_output_file(bool keep_unchanged) {
 void drop_output_file() {
   remove_named_temp();
   if (created) unlink(created_path);
+  created_live = 0;
   reset_output();
 }

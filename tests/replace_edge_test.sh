@@ -357,6 +357,27 @@ ln -s /dev/stdout stdout-link/bitmap.inc
 cat clean/both.inc <(echo) | cmp -s - piped.out || fail "link to /dev/stdout: what the pipe got"
 [ -L stdout-link/bitmap.inc ] || fail "link to /dev/stdout: the link was replaced"
 
+# A link to nothing: writing through it creates the file it names, but a
+# run ended by a signal leaves no file there.
+mkdir -p dangling/elsewhere
+ln -s elsewhere/new.inc dangling/bitmap.inc
+before=$(listing dangling dangling/elsewhere)
+rm -f hold.fifo && mkfifo hold.fifo
+(cd dangling && exec "$vornix" "$C" "$work/hold.fifo" >/dev/null) &
+pid=$!
+exec 3>hold.fifo
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+status=$?
+exec 3>&-
+[ "$status" = 143 ] || fail "dangling link, SIGTERM: status $status"
+[ "$(listing dangling dangling/elsewhere)" = "$before" ] ||
+  fail "dangling link, SIGTERM: files left: $(ls -A dangling/elsewhere)"
+(cd dangling && "$vornix" "$C" "$S" >/dev/null)
+check "dangling link" $? 0 dangling/elsewhere/new.inc clean/both.inc \
+  "$(printf '%s\n%s' "$before" dangling/elsewhere/new.inc | sed '/^$/d' | sort)" \
+  dangling dangling/elsewhere
+
 # 7. A link to a file whose name has 242 to 255 bytes.
 mkdir -p long-names/target
 for length in 242 250 255; do
