@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmap.h"
+#include "run_vornix.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
