@@ -94,7 +94,7 @@ check_run() { # syscall, error, call number
   local left
   left=$(find run -name '*.vornix-*')
   [ -z "$left" ] || fail "$what: temporary left: $left"
-  rm -f run/*.vornix-*
+  rm -f run/*.vornix-* run/.*.vornix-*
 }
 
 (cd expected && "$vornix" "${args[@]}" >"$work/clean-out")
