@@ -1,16 +1,17 @@
 # SPDX-License-Identifier: MIT
-# Installs the program, its manual page, the build helper vornix-bitmaps and
-# a CMake package that gives find_package(vornix), the imported target
-# vornix::vornix and the function vornix_add_bitmaps().
+# Installs the program, the build step vornix-bitmaps, their manual pages and
+# a CMake package that gives find_package(vornix), the imported targets
+# vornix::vornix and vornix::bitmaps and the function vornix_add_bitmaps().
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The package holds no libraries, so it goes to lib/cmake on every system.
 set(VORNIX_PACKAGE_DIR lib/cmake/vornix)
 
-install(TARGETS vornix EXPORT vornixTargets
+install(TARGETS vornix vornix-bitmaps EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
+# vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
+set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual pages are installed compressed where gzip exists, as Debian's
@@ -49,5 +50,4 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
-  cmake/vornixConvert.cmake
   DESTINATION ${VORNIX_PACKAGE_DIR})

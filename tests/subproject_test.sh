@@ -22,6 +22,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 mkdir "$tmp/path" "$tmp/source dir"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
+cp "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
 chmod +x "$tmp/path/vornix"
 PATH="$tmp/path:$PATH"
 export PATH
