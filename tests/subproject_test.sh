@@ -23,7 +23,7 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/path" "$tmp/source dir"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
 cp "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
-chmod +x "$tmp/path/vornix"
+chmod +x "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
 PATH="$tmp/path:$PATH"
 export PATH
 cp -R "$source/examples" "$tmp/source dir/"
