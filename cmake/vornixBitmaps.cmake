@@ -91,7 +91,7 @@ function(vornix_add_bitmaps target)
     list(LENGTH arg_NAMES given_count)
     if(NOT given_count EQUAL count)
       message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
-                          "files; give one name for each file, in the same order")
+                          "bitmaps; give one name for each bitmap, in the same order")
     endif()
   endif()
 

@@ -276,9 +276,10 @@ int main(int argc, char* argv[]) {
   if (header.empty()) header = dir + "/bitmap_names.h";
 
   if (!names.empty() && names.size() != paths.size()) {
-    print_error(std::to_string(names.size()) + " names given for " +
+    print_error(std::to_string(names.size()) + " names for " +
                 std::to_string(paths.size()) +
-                " bitmaps; give one name for each bitmap, in the same order");
+                " bitmaps; give one name (--name) for each bitmap, in the same "
+                "order");
     return 1;
   }
   if (names.empty()) {
