@@ -99,9 +99,9 @@ function(vornix_add_bitmaps target)
   # naming the file, rather than failing later on a path that does not exist.
   # A generator expression is taken as it stands; what it gives is checked
   # by the build step.
-  set(refused "[\\\\|\\[\\]\n\r]")
+  set(refused "[][\\|\n\r]")
   if(CMAKE_GENERATOR MATCHES "Makefiles")
-    set(refused "[\\\\|\\[\\]\n\r\t:#]")
+    set(refused "[][\\|\n\r\t:#]")
   endif()
   set(bitmaps "")
   foreach(bitmap IN LISTS arg_UNPARSED_ARGUMENTS)

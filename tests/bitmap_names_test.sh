@@ -74,7 +74,7 @@ build() {
   bitmaps=""
   for f in "$@"; do bitmaps="$bitmaps;$files/$(echo "$f" | tr @ ' ')"; done
   "$cmake" -S "$source/tests/bitmap_names" -B "$out" -G Ninja -DVORNIX_SOURCE="$source" \
-    -DVORNIX_EXECUTABLE="$vornix" -DBITMAPS="${bitmaps#;}" -DNAMES_LIST="${names_list:-}" \
+    -DVORNIX_EXECUTABLE="$vornix" -DBITMAPS="${bitmaps#;}" -DNAMES_LIST="${names_list:-}" -DCMAKE_BUILD_TYPE="${build_type:-}" \
     > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "configuring failed"; }
   "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "building failed"; }
 }
@@ -127,3 +127,16 @@ build 1.bin 2.bin 3.bin
 "$out/names_check" > "$tmp/output"
 expect checker.bin smiley.bin arrow.bin > "$tmp/expected"
 diff "$tmp/expected" "$tmp/output" || fail "NAMES did not name the bitmaps"
+
+# A generator expression chooses the file; the name is that of the file
+# chosen, in each configuration.
+names_list=""
+cp "$files/checker.bin" "$files/dbg.bin"
+cp "$files/arrow.bin" "$files/rel.bin"
+for build_type in Debug Release; do
+  build checker.bin smiley.bin arrow.bin '$<IF:$<CONFIG:Debug>,dbg.bin,rel.bin>'
+  if [ $build_type = Debug ]; then chosen=dbg.bin; else chosen=rel.bin; fi
+  "$out/names_check" > "$tmp/output"
+  expect checker.bin smiley.bin arrow.bin $chosen > "$tmp/expected"
+  diff "$tmp/expected" "$tmp/output" || fail "$build_type: the generator expression's bitmap is not under its name"
+done
