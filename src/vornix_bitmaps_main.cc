@@ -21,8 +21,9 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
-    "                      [--name NAME]... [--no-shadow DIR]... [--] "
-    "[BITMAP]...\n";
+    "                      [--name NAME]... [--no-shadow DIR]... "
+    "[--stamp FILE]\n"
+    "                      [--] [BITMAP]...\n";
 
 void print_error(const std::string& text) {
   std::string line = "vornix-bitmaps: " + text + "\n";
@@ -115,6 +116,15 @@ bool read_file(const std::string& name, Bitmap& bitmap) {
   return true;
 }
 
+// Creates or empties the file `name`, giving it the current time, for a
+// build tool that sees by it that the step has run.
+bool touch_stamp(const std::string& name) {
+  std::FILE* file = open_file(name.c_str(), "w");
+  if (file != nullptr && std::fclose(file) == 0) return true;
+  print_error(name + ": cannot be written: " + reason(errno));
+  return false;
+}
+
 bool finish(const std::string& name) {
   if (finish_output(true) != OutputResult::kFailed) return true;
   print_error(name + ": cannot be written: " + reason(errno));
@@ -177,6 +187,7 @@ int main(int argc, char* argv[]) {
   start_program(argc, argv);
   std::string dir = ".";
   std::string header;
+  std::string stamp;
   std::vector<std::string> paths;
   std::vector<std::string> names;
   std::vector<std::string> source_dirs;
@@ -202,6 +213,8 @@ int main(int argc, char* argv[]) {
       if (value != nullptr) names.push_back(value);
     } else if (take_value(argc, argv, at, "--no-shadow", value)) {
       if (value != nullptr) source_dirs.push_back(value);
+    } else if (take_value(argc, argv, at, "--stamp", value)) {
+      if (value != nullptr) stamp = value;
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");
@@ -247,5 +260,6 @@ int main(int argc, char* argv[]) {
 
   if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
   if (!write_names(names, header)) return 1;
+  if (!stamp.empty() && !touch_stamp(stamp)) return 1;
   return 0;
 }
