@@ -7,7 +7,8 @@
 #     through -o, the current directory, --list and --names-header;
 #   - unchanged outputs keep their time stamps, changed ones are replaced;
 #   - each option: --list (blanks, empty lines, a missing list), --name
-#     (and too few), --no-shadow, --, an unknown option, a missing argument,
+#     (and too few), --no-shadow, --stamp, --, an unknown option, a missing
+#     argument,
 #     --help, no bitmaps;
 #   - a missing file, a directory, a read error and 32769 data bytes fail
 #     the run, each named, and leave both outputs as they were;
@@ -97,6 +98,15 @@ done <<CASES
 --bogus checker.bin|usage: vornix-bitmaps [-o DIR]
 |vornix-bitmaps: no bitmaps given
 CASES
+
+# --stamp: made, and touched again when the outputs stay the same.
+"$step" -o out --stamp "a stamp" checker.bin
+[ -f "a stamp" ] && [ ! -s "a stamp" ] || fail "--stamp made no empty file"
+touch -d 2001-01-01 "a stamp"
+"$step" -o out --stamp "a stamp" checker.bin
+[ "$(stat -c %Y "a stamp")" != "$(date -d 2001-01-01 +%s)" ] || fail "--stamp did not touch the stamp"
+if "$step" -o out --stamp "no dir/stamp" checker.bin 2> log; then fail "an unwritable stamp was taken"; fi
+grep -qF "vornix-bitmaps: no dir/stamp: cannot be written" log || { cat log; fail "the stamp was not named"; }
 
 # -- takes what follows for bitmaps.
 cp checker.bin ./-x.bin
