@@ -80,8 +80,9 @@ bool check_shadow(const std::string& dir) {
   for (const char* file : {"bitmap.inc", "bitmap_names.h"}) {
     std::string name = dir + "/" + file;
     if (exists(name)) {
-      print_error(name + " is in a directory of the sources, where #include \"" +
-                  file + "\" finds it before the one the build makes; remove it");
+      print_error(
+          name + " is in a directory of the sources, where #include \"" + file +
+          "\" finds it before the one the build makes; remove it");
       clear = false;
     }
   }

@@ -6,7 +6,7 @@ typedef const unsigned char BYTE;
 #include "bitmap_names.h"
 
 struct image {
-  const unsigned char *data;
+  const unsigned char* data;
   unsigned short width;
   unsigned short height;
   unsigned short size;
