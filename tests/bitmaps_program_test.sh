@@ -44,7 +44,7 @@ while [ $i -lt 257 ]; do
   case $((i % 5)) in
     0) size=0 ;; 1) size=7 ;; 2) size=$((16 + i)) ;; 3) size=$((16 + 32768)) ;; 4) size=16 ;;
   esac
-  head -c $size /dev/urandom > "many files/f $i.bin"
+  head -c "$size" /dev/urandom > "many files/f $i.bin"
   printf 'many files/f %s.bin\n\n' $i >> many.list
   i=$((i + 1))
 done
@@ -77,7 +77,7 @@ printf 'x' >> "many files/f 2.bin"
 
 # --name, and one too few.
 "$step" -o out --name ring --name face --name pointer checker.bin smiley.bin arrow.bin
-grep -q "X(ring, bitmap00.*" out/bitmap_names.h && grep -q "X(pointer, bitmap02" out/bitmap_names.h ||
+{ grep -q "X(ring, bitmap00" out/bitmap_names.h && grep -q "X(pointer, bitmap02" out/bitmap_names.h; } ||
   { cat out/bitmap_names.h; fail "--name did not name the bitmaps"; }
 
 # Each usage error: the message, the usage, status 1, nothing written.
@@ -87,7 +87,7 @@ while IFS='|' read -r arguments message; do
   # shellcheck disable=SC2086
   if "$step" -o out $arguments > stdout 2> log; then fail "$arguments: status 0"; fi
   grep -qF -- "$message" log || { cat log; fail "$arguments: no '$message'"; }
-  cmp before.inc out/bitmap.inc && cmp before.h out/bitmap_names.h ||
+  { cmp before.inc out/bitmap.inc && cmp before.h out/bitmap_names.h; } ||
     fail "$arguments: the outputs changed"
 done <<CASES
 --name ring checker.bin smiley.bin|vornix-bitmaps: 1 names for 2 bitmaps; give one name (--name) for each bitmap
@@ -101,7 +101,7 @@ CASES
 
 # --stamp: made, and touched again when the outputs stay the same.
 "$step" -o out --stamp "a stamp" checker.bin
-[ -f "a stamp" ] && [ ! -s "a stamp" ] || fail "--stamp made no empty file"
+{ [ -f "a stamp" ] && [ ! -s "a stamp" ]; } || fail "--stamp made no empty file"
 touch -d 2001-01-01 "a stamp"
 "$step" -o out --stamp "a stamp" checker.bin
 [ "$(stat -c %Y "a stamp")" != "$(date -d 2001-01-01 +%s)" ] || fail "--stamp did not touch the stamp"
@@ -146,7 +146,7 @@ vornix-bitmaps: /proc/self/mem: cannot be read: Input/output error
 vornix-bitmaps: big.bin: has more than 32768 data bytes, which bitmap.inc cannot hold; shorten the file or split it into bitmaps of their own
 LOG
 diff expected.log log || fail "the faulty bitmaps were not named as expected"
-cmp before.inc out/bitmap.inc && cmp before.h out/bitmap_names.h ||
+{ cmp before.inc out/bitmap.inc && cmp before.h out/bitmap_names.h; } ||
   fail "a failed run changed the outputs"
 
 # An output directory that the user may not write to.
