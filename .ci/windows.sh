@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds vornix.exe with mingw-w64, the runtime linked in, and runs
+# Cross-builds vornix.exe and its companions with mingw-w64, the runtime linked in, and runs
 # its CTest suite under wine: the reader and writer unit tests, every
 # end-to-end case of tests/end_to_end.py that Windows can have, and the
-# check that vornix.exe imports only system DLLs. Then clang-tidy on the
+# check that the programs import only system DLLs. Then clang-tidy on the
 # Windows layer, and what CTest cannot do: two full disks (small tmpfs
 # mounts, which need root) and Ctrl-C on a console (a pseudo-terminal):
 #   .ci/windows.sh
@@ -204,6 +204,24 @@ interrupt_case() {  # name
   echo "$name: $report"
 }
 interrupt_case ctrl_c
+
+echo "-- vornix-bitmaps.exe writes vornix.exe's bitmap.inc and keeps it when unchanged"
+step_dir=$work/step
+mkdir -p "$step_dir/out"
+cp examples/checker.bin examples/smiley.bin examples/arrow.bin "$step_dir/"
+(cd "$step_dir" && "$wine" "$exe" checker.bin smiley.bin arrow.bin > /dev/null 2>&1) ||
+  fail "vornix.exe failed on the examples"
+(cd "$step_dir" && "$wine" "$build/vornix/vornix-bitmaps.exe" -o out checker.bin smiley.bin \
+   arrow.bin > /dev/null 2>&1) || fail "vornix-bitmaps.exe failed on the examples"
+cmp -s "$step_dir/bitmap.inc" "$step_dir/out/bitmap.inc" ||
+  fail "vornix-bitmaps.exe wrote another bitmap.inc than vornix.exe"
+touch -d 2001-01-01 "$step_dir/out/bitmap.inc" "$step_dir/out/bitmap_names.h"
+(cd "$step_dir" && "$wine" "$build/vornix/vornix-bitmaps.exe" -o out checker.bin smiley.bin \
+   arrow.bin > /dev/null 2>&1) || fail "vornix-bitmaps.exe failed on its second run"
+for file in bitmap.inc bitmap_names.h; do
+  [ "$(stat -c %Y "$step_dir/out/$file")" = "$(date -d 2001-01-01 +%s)" ] ||
+    fail "vornix-bitmaps.exe replaced an unchanged $file"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed"

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Installs the programs (VORNIX_PROGRAMS), their manual pages, the build
-# helper vornix-bitmaps, the licence and a CMake package that gives
-# find_package(vornix), the imported target vornix::vornix and the function
-# vornix_add_bitmaps(). Nothing else: the files Debian asks for are added to
-# the .deb alone (cmake/package.cmake). tests/data/installed_files.txt lists
-# what an install holds.
+# Installs the programs (VORNIX_PROGRAMS: vornix and its companions, among
+# them the build step vornix-bitmaps), their manual pages, the licence and a
+# CMake package that gives find_package(vornix), the imported targets
+# vornix::vornix and vornix::bitmaps and the function vornix_add_bitmaps().
+# Nothing else: the files Debian asks for are added to the .deb alone
+# (cmake/package.cmake). tests/data/installed_files.txt lists what an
+# install holds.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,7 +14,8 @@ set(VORNIX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vornix CACHE STRING
 
 install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
+# vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
+set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual pages (VORNIX_MANUAL_PAGES), installed compressed where gzip
@@ -52,5 +54,4 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
-  cmake/vornixConvert.cmake
   DESTINATION ${VORNIX_INSTALL_CMAKEDIR})

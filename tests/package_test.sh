@@ -77,11 +77,9 @@ for field in "Package: vornix" "Version: 1.0.0" "Section: devel" \
              "Description: Converts bitmap files" "Maintainer: $maintainer"; do
   grep -qF " $field" "$tmp/info" || { echo "no '$field' in:"; cat "$tmp/info"; exit 1; }
 done
-# The C library for the program, Python 3 for vornix-bitmaps.
-for package in libc6 python3; do
-  grep -q "^ Depends: \(.*, \)\?$package\( (.*)\)\?\(,.*\)\?\$" "$tmp/info" ||
-    { echo "no dependency on $package in:"; cat "$tmp/info"; exit 1; }
-done
+# The C library for both programs, and nothing else: no interpreter.
+grep -q "^ Depends: libc6\( (.*)\)\?\$" "$tmp/info" ||
+  { echo "a dependency other than libc6 in:"; cat "$tmp/info"; exit 1; }
 
 doc=share/doc/vornix
 # The .tar.gz holds one directory named after it, the .deb the files under
@@ -97,8 +95,13 @@ dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' |
   LC_ALL=C sort > "$tmp/expected"
 same_files "the .deb" "$tmp/expected" "$tmp/deb.list"
 
-# The files themselves, as the .deb holds them.
+# The files themselves, as the .deb holds them; vornix-bitmaps is a program
+# of the package's machine, not a script.
 dpkg-deb --extract "$deb" "$tmp/root"
+for program in vornix vornix-bitmaps; do
+  [ "$(head -c 4 "$tmp/root/usr/bin/$program" | od -An -c | tr -d ' ')" = '177ELF' ] ||
+    { echo "usr/bin/$program is no ELF program"; exit 1; }
+done
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
 for page in vornix.1 vornix-bitmaps.1; do
   gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/doc/$page"
