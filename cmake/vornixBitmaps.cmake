@@ -52,7 +52,7 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUT_VAR" "NAMES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE" "OUT_VAR;PIECE_SIZE;PREFIX" "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -166,13 +166,26 @@ function(vornix_add_bitmaps target)
   foreach(name IN LISTS arg_NAMES)
     list(APPEND name_arguments --name "${name}")
   endforeach()
+  set(outputs "${inc}" "${dir}/bitmap_names.h")
+  if(arg_COMPILE)
+    set(inc "${dir}/bitmap_arrays.h")
+    set(given_prefix OFF)
+    if(DEFINED arg_PREFIX OR "PREFIX" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+      set(given_prefix ON)
+    endif()
+    _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
+                         "${arg_PREFIX}" ${given_prefix} piece_arguments outputs)
+    list(APPEND name_arguments ${piece_arguments})
+  elseif(DEFINED arg_PIECE_SIZE OR DEFINED arg_PREFIX)
+    message(FATAL_ERROR "${where}: PIECE_SIZE and PREFIX go with COMPILE")
+  endif()
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
   # The directories of the target's sources are known once the calling
   # directory has added them all.
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
       [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
-      [[${bitmaps}]] [[${name_arguments}]])")
+      [[${bitmaps}]] [[${name_arguments}]] [[${outputs}]])")
 
   target_include_directories(${target} PRIVATE "${dir}")
   if(arg_OUT_VAR)
@@ -181,7 +194,7 @@ function(vornix_add_bitmaps target)
 endfunction()
 
 function(_vornix_bitmaps_step where target dir list_file program program_target
-         bitmaps name_arguments)
+         bitmaps name_arguments outputs)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(source_dirs "")
@@ -189,13 +202,17 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
     if(NOT source MATCHES "\\$<")
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE)
       cmake_path(GET source PARENT_PATH source)
-      list(APPEND source_dirs "${source}")
+      # The pieces of COMPILE are sources of the target, in the step's own
+      # directory.
+      if(NOT source STREQUAL dir)
+        list(APPEND source_dirs "${source}")
+      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES source_dirs)
   set(shadow_arguments "")
   foreach(source IN LISTS source_dirs)
-    foreach(file IN ITEMS bitmap.inc bitmap_names.h)
+    foreach(file IN ITEMS bitmap.inc bitmap_names.h bitmap_arrays.h)
       if(EXISTS "${source}/${file}")
         message(FATAL_ERROR "${where}: ${source}/${file} lies in a directory of the "
                             "sources of '${target}', where #include \"${file}\" finds "
@@ -205,7 +222,7 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
     list(APPEND shadow_arguments --no-shadow "${source}")
   endforeach()
   add_custom_command(
-    OUTPUT "${dir}/bitmap.inc" "${dir}/bitmap_names.h"
+    OUTPUT ${outputs}
     COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
             ${shadow_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -215,11 +232,13 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
   # A custom command is attached to targets of its own directory only, and
   # the caller's directory need not be the target's: a target defined here
   # carries the step, and the user's target depends on it.
-  add_custom_target(${target}_vornix_bitmaps DEPENDS "${dir}/bitmap.inc")
+  add_custom_target(${target}_vornix_bitmaps DEPENDS ${outputs})
   if(program_target)
     add_dependencies(${target}_vornix_bitmaps ${program_target})
   endif()
   add_dependencies(${target} ${target}_vornix_bitmaps)
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/vornixPieces.cmake")
 
 cmake_policy(POP)
