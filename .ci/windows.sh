@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds vornix.exe with mingw-w64, runs the reader and writer unit
-# tests under wine, runs clang-tidy on the Windows layer, checks that the
-# program imports only system DLLs, and runs it under wine over the
-# end-to-end cases, comparing each result with the native program's:
+# Cross-builds vornix.exe and vornix-bitmaps.exe with mingw-w64, runs the
+# reader and writer unit tests under wine, runs clang-tidy on the Windows
+# layer, checks that the programs import only system DLLs, runs vornix
+# under wine over the end-to-end cases, comparing each result with the
+# native program's, and vornix-bitmaps on the examples:
 #   .ci/windows.sh [native vornix, default build/release/vornix]
 # On Windows bitmap.inc and standard output are text files, so their lines
 # end in CRLF; apart from that every byte must be the native output. The
@@ -60,16 +61,17 @@ clang-tidy --quiet -p "$build/vornix" src/platform_win32.cc \
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-echo "-- vornix.exe needs only system DLLs"
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p')
-for dll in $dlls; do
-  case ${dll,,} in
-    kernel32.dll | msvcrt.dll | shell32.dll | ucrtbase.dll | api-ms-win-*) ;;
-    *) fail "vornix.exe imports $dll" ;;
-  esac
+echo "-- vornix.exe and vornix-bitmaps.exe need only system DLLs"
+for program in "$exe" "$build/vornix/vornix-bitmaps.exe"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\tDLL Name: //p')
+  for dll in $dlls; do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | shell32.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) fail "${program##*/} imports $dll" ;;
+    esac
+  done
+  echo "${program##*/}: $(echo "$dlls" | tr '\n' ' ')"
 done
-echo "$dlls" | tr '\n' ' '
-echo
 
 work=$(mktemp -d)
 mounts=()
@@ -277,6 +279,24 @@ interrupt_case() {  # name
   echo "$name: $report"
 }
 interrupt_case ctrl_c
+
+echo "-- vornix-bitmaps.exe writes vornix.exe's bitmap.inc and keeps it when unchanged"
+step_dir=$work/step
+mkdir -p "$step_dir/out"
+cp examples/checker.bin examples/smiley.bin examples/arrow.bin "$step_dir/"
+(cd "$step_dir" && "$wine" "$exe" checker.bin smiley.bin arrow.bin > /dev/null 2>&1) ||
+  fail "vornix.exe failed on the examples"
+(cd "$step_dir" && "$wine" "$build/vornix/vornix-bitmaps.exe" -o out checker.bin smiley.bin \
+   arrow.bin > /dev/null 2>&1) || fail "vornix-bitmaps.exe failed on the examples"
+cmp -s "$step_dir/bitmap.inc" "$step_dir/out/bitmap.inc" ||
+  fail "vornix-bitmaps.exe wrote another bitmap.inc than vornix.exe"
+touch -d 2001-01-01 "$step_dir/out/bitmap.inc" "$step_dir/out/bitmap_names.h"
+(cd "$step_dir" && "$wine" "$build/vornix/vornix-bitmaps.exe" -o out checker.bin smiley.bin \
+   arrow.bin > /dev/null 2>&1) || fail "vornix-bitmaps.exe failed on its second run"
+for file in bitmap.inc bitmap_names.h; do
+  [ "$(stat -c %Y "$step_dir/out/$file")" = "$(date -d 2001-01-01 +%s)" ] ||
+    fail "vornix-bitmaps.exe replaced an unchanged $file"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed"

@@ -2,7 +2,7 @@
 # vornix::vornix and vornix::bitmaps for a cross build that has vornix as a
 # subproject: the programs beside VORNIX_EXECUTABLE when that is set, else
 # those of a nested build of this source tree for the build machine, made
-# with its own default compiler (CMAKE_HOST_CXX_COMPILER, when set, names
+# with its own default compiler (VORNIX_HOST_CXX_COMPILER, when set, names
 # another) as part of the parent's build.
 if(CMAKE_HOST_WIN32)
   set(vornix_host_suffix .exe)
@@ -21,7 +21,7 @@ if(VORNIX_EXECUTABLE)
 endif()
 
 include(ExternalProject)
-set(CMAKE_HOST_CXX_COMPILER "" CACHE FILEPATH
+set(VORNIX_HOST_CXX_COMPILER "" CACHE FILEPATH
     "The C++ compiler for this machine that builds vornix's tools in a cross build (empty: the default)")
 set(vornix_host_dir "${PROJECT_BINARY_DIR}/host")
 set(vornix_host_arguments
@@ -31,8 +31,8 @@ set(vornix_host_arguments
   -DVORNIX_BUILD_TESTING=OFF
   -DVORNIX_BUILD_BENCHMARKS=OFF
   -DVORNIX_INSTALL=OFF)
-if(CMAKE_HOST_CXX_COMPILER)
-  list(APPEND vornix_host_arguments "-DCMAKE_CXX_COMPILER=${CMAKE_HOST_CXX_COMPILER}")
+if(VORNIX_HOST_CXX_COMPILER)
+  list(APPEND vornix_host_arguments "-DCMAKE_CXX_COMPILER=${VORNIX_HOST_CXX_COMPILER}")
 endif()
 ExternalProject_Add(vornix_host_tools
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"

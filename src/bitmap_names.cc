@@ -12,11 +12,11 @@ namespace {
 // underscore to mark them as the system's. A bitmap of such a name would
 // turn into a number wherever an X macro passes the name on.
 constexpr const char* kPredefined[] = {
-    "linux", "unix",  "i386",   "i486",    "i586",    "i686",    "sun",
-    "sparc", "mips",  "vax",    "m68k",    "mc68000", "mc68020", "hppa",
-    "hp9000", "sgi",  "ultrix", "ns32000", "pyr",     "sequent", "bsd4_2",
-    "gould", "tahoe", "interdata", "ibm032", "u3b",   "u3b2",    "u3b5",
-    "u3b15", "unix_sv", "MIPSEB", "MIPSEL", "mc68010", "mc68030", "m88k",
+    "linux",  "unix",    "i386",      "i486",    "i586",    "i686",    "sun",
+    "sparc",  "mips",    "vax",       "m68k",    "mc68000", "mc68020", "hppa",
+    "hp9000", "sgi",     "ultrix",    "ns32000", "pyr",     "sequent", "bsd4_2",
+    "gould",  "tahoe",   "interdata", "ibm032",  "u3b",     "u3b2",    "u3b5",
+    "u3b15",  "unix_sv", "MIPSEB",    "MIPSEL",  "mc68010", "mc68030", "m88k",
 };
 
 bool is_word_char(char c) {
@@ -68,10 +68,33 @@ std::string name_from_path(const std::string& path) {
   return name;
 }
 
+namespace {
+
+// What is wrong with `name` as a bitmap's name, or null when it is fine.
+// `macros` holds every macro the two files define, each with the index of
+// the bitmap that defines it (-1: the header's own).
+const char* name_fault(const std::string& name,
+                       const std::unordered_map<std::string, int>& macros) {
+  if (name.empty()) return "is empty";
+  bool identifier = !is_digit(name[0]);
+  for (char c : name) identifier = identifier && is_word_char(c);
+  if (!identifier) return "is no C identifier";
+  if (name[0] == '_' || name.find("__") != std::string::npos) {
+    return "is reserved to the compiler (it starts with '_' or holds \"__\")";
+  }
+  if (name == "X") return "is the parameter of VORNIX_BITMAPS(X)";
+  for (const char* predefined : kPredefined) {
+    if (name == predefined) return "is a macro that compilers predefine";
+  }
+  if (is_block_macro(name)) return "is a macro of bitmap.inc";
+  if (macros.count(name) != 0) return "is a macro of bitmap_names.h";
+  return nullptr;
+}
+
+}  // namespace
+
 bool check_names(const std::vector<std::string>& paths,
                  const std::vector<std::string>& names, std::string& problem) {
-  // Every macro the two files define, with the index of the bitmap that
-  // defines it (-1: the header's own).
   std::unordered_map<std::string, int> macros;
   macros.emplace("VORNIX_BITMAP_COUNT", -1);
   macros.emplace("VORNIX_BITMAPS", -1);
@@ -80,56 +103,41 @@ bool check_names(const std::vector<std::string>& paths,
       macros.emplace(names[i] + suffix, static_cast<int>(i));
     }
   }
+  const char* const remedy =
+      "; rename the file, or give the bitmaps their names (NAMES in CMake, "
+      "--name for vornix-bitmaps)";
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    const std::string what = "the name " + quoted(name) + " of " + paths[i];
-    const std::string remedy =
-        "; rename the file, or give the bitmaps their names (NAMES in CMake, "
-        "--name for vornix-bitmaps)";
-    if (name.empty()) {
-      problem = paths[i] + " gives no name" + remedy;
-      return false;
-    }
-    bool identifier = !is_digit(name[0]);
-    for (char c : name) identifier = identifier && is_word_char(c);
-    if (!identifier) {
-      problem = what + " is no C identifier" + remedy;
-      return false;
-    }
-    if (name[0] == '_' || name.find("__") != std::string::npos) {
-      problem = what + " is reserved to the compiler (it starts with '_' or "
-                       "holds \"__\")" + remedy;
-      return false;
-    }
-    if (name == "X") {
-      problem = what + " is the parameter of VORNIX_BITMAPS(X)" + remedy;
-      return false;
-    }
-    for (const char* predefined : kPredefined) {
-      if (name == predefined) {
-        problem = what + " is a macro that compilers predefine" + remedy;
-        return false;
+    const char* fault = name_fault(name, macros);
+    if (fault != nullptr) {
+      if (name.empty()) {
+        problem = paths[i];
+        problem += " gives no name";
+      } else {
+        problem = "the name ";
+        problem += quoted(name);
+        problem += " of ";
+        problem += paths[i];
+        problem += ' ';
+        problem += fault;
+        auto macro = macros.find(name);
+        if (macro != macros.end() && macro->second >= 0) {
+          problem += ", defined for ";
+          problem += paths[static_cast<std::size_t>(macro->second)];
+        }
       }
-    }
-    if (is_block_macro(name)) {
-      problem = what + " is a macro of bitmap.inc" + remedy;
-      return false;
-    }
-    auto macro = macros.find(name);
-    if (macro != macros.end()) {
-      problem = what + " is a macro of bitmap_names.h" +
-                (macro->second < 0
-                     ? std::string()
-                     : ", defined for " + paths[static_cast<std::size_t>(
-                                              macro->second)]) +
-                remedy;
+      problem += remedy;
       return false;
     }
     auto other = seen.emplace(name, i);
     if (!other.second) {
-      problem = paths[other.first->second] + " and " + paths[i] +
-                " both have the name " + quoted(name) + remedy;
+      problem = paths[other.first->second];
+      problem += " and ";
+      problem += paths[i];
+      problem += " both have the name ";
+      problem += quoted(name);
+      problem += remedy;
       return false;
     }
   }

@@ -14,13 +14,16 @@
 #include "bitmap.h"
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
+#include "output.h"
 #include "platform.h"
+#include "write_text.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
-    "                      [--name NAME]... [--no-shadow DIR]...\n"
+    "                      [--name NAME]... [--no-shadow DIR]... "
+    "[--stamp FILE]\n"
     "                      [--piece-size N [--pieces N] [--prefix PREFIX]\n"
     "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n";
 
@@ -79,8 +82,9 @@ bool check_shadow(const std::string& dir) {
   for (const char* file : {"bitmap.inc", "bitmap_names.h", "bitmap_arrays.h"}) {
     std::string name = dir + "/" + file;
     if (exists(name)) {
-      print_error(name + " is in a directory of the sources, where #include \"" +
-                  file + "\" finds it before the one the build makes; remove it");
+      print_error(
+          name + " is in a directory of the sources, where #include \"" + file +
+          "\" finds it before the one the build makes; remove it");
       clear = false;
     }
   }
@@ -115,63 +119,19 @@ bool read_file(const std::string& name, Bitmap& bitmap) {
   return true;
 }
 
-// The output, made complete in a temporary file and compared with the file
-// it is to replace, which keeps its time stamp when the two are equal.
-std::FILE* pending = nullptr;
-
-bool same_content(std::FILE* made, const std::string& name) {
-  std::FILE* old = open_file(name.c_str(), "rb");
-  if (old == nullptr) return false;
-  std::rewind(made);
-  char a[65536];
-  char b[65536];
-  bool same = true;
-  for (;;) {
-    std::size_t n = std::fread(a, 1, sizeof a, made);
-    std::size_t m = std::fread(b, 1, sizeof b, old);
-    if (n != m || std::memcmp(a, b, n) != 0) {
-      same = false;
-      break;
-    }
-    if (n < sizeof a) break;
-  }
-  same = same && std::ferror(made) == 0 && std::ferror(old) == 0;
-  std::fclose(old);
-  return same;
+// Creates or empties the file `name`, giving it the current time, for a
+// build tool that sees by it that the step has run.
+bool touch_stamp(const std::string& name) {
+  std::FILE* file = open_file(name.c_str(), "w");
+  if (file != nullptr && std::fclose(file) == 0) return true;
+  print_error(name + ": cannot be written: " + reason(errno));
+  return false;
 }
 
-bool start_output() {
-  pending = std::tmpfile();
-  return pending != nullptr;
-}
-
-bool end_output(const std::string& name) {
-  std::FILE* made = pending;
-  pending = nullptr;
-  bool done = std::fflush(made) == 0 && std::ferror(made) == 0;
-  if (done && !same_content(made, name)) {
-    std::FILE* out = begin_output(name.c_str());
-    done = out != nullptr;
-    if (done) {
-      std::rewind(made);
-      char buffer[65536];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, made)) > 0) {
-        write_text(out, buffer, n);
-      }
-      done = std::ferror(made) == 0;
-      done = close_output(out) && done;
-      done = done && commit_output();
-    }
-  }
-  std::fclose(made);
-  if (!done) print_error(name + ": cannot be written: " + reason(errno));
-  return done;
-}
-
-void cancel() {
-  if (pending != nullptr) std::fclose(pending);
-  pending = nullptr;
+bool finish(const std::string& name) {
+  if (finish_output(true) != OutputResult::kFailed) return true;
+  print_error(name + ": cannot be written: " + reason(errno));
+  return false;
 }
 
 // Converts `paths` into `inc`. Every file is read, so that each one that
@@ -181,7 +141,7 @@ void cancel() {
 bool write_inc(const std::vector<std::string>& paths, const std::string& inc,
                std::vector<BitmapShape>* shapes = nullptr) {
   static Bitmap bitmap;
-  if (!start_output()) {
+  if (!begin_output(inc.c_str())) {
     print_error(inc + ": cannot be written: " + reason(errno));
     return false;
   }
@@ -190,27 +150,27 @@ bool write_inc(const std::vector<std::string>& paths, const std::string& inc,
     if (!read_file(paths[i], bitmap)) {
       converted = false;
     } else if (converted) {
-      write_block(pending, static_cast<int>(i), bitmap);
+      write_block(static_cast<int>(i), bitmap);
       if (shapes != nullptr) {
         shapes->push_back({bitmap.width, bitmap.height, bitmap.size});
       }
     }
   }
   if (!converted) {
-    cancel();
+    cancel_output();
     return false;
   }
-  flush_blocks(pending);
-  return end_output(inc);
+  flush_blocks();
+  return finish(inc);
 }
 
 bool write_file(const std::string& text, const std::string& name) {
-  if (!start_output()) {
+  if (!begin_output(name.c_str())) {
     print_error(name + ": cannot be written: " + reason(errno));
     return false;
   }
-  write_text(pending, text.data(), text.size());
-  return end_output(name);
+  write_output(text.data(), text.size());
+  return finish(name);
 }
 
 bool write_names(const std::vector<std::string>& names,
@@ -308,6 +268,7 @@ int main(int argc, char* argv[]) {
   start_program(argc, argv);
   std::string dir = ".";
   std::string header;
+  std::string stamp;
   std::vector<std::string> paths;
   std::vector<std::string> names;
   std::vector<std::string> source_dirs;
@@ -337,6 +298,8 @@ int main(int argc, char* argv[]) {
       if (value != nullptr) names.push_back(value);
     } else if (take_value(argc, argv, at, "--no-shadow", value)) {
       if (value != nullptr) source_dirs.push_back(value);
+    } else if (take_value(argc, argv, at, "--stamp", value)) {
+      if (value != nullptr) stamp = value;
     } else if (take_value(argc, argv, at, "--piece-size", value)) {
       piece_size = value;
     } else if (take_value(argc, argv, at, "--pieces", value)) {
@@ -396,12 +359,14 @@ int main(int argc, char* argv[]) {
   if (!clear) return 1;
 
   if (piece_size != nullptr) {
-    return write_arrays(paths, names, piece_size, pieces, prefix, suffix, dir,
-                        header)
-               ? 0
-               : 1;
+    if (!write_arrays(paths, names, piece_size, pieces, prefix, suffix, dir,
+                      header)) {
+      return 1;
+    }
+  } else {
+    if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
+    if (!write_names(names, header)) return 1;
   }
-  if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
-  if (!write_names(names, header)) return 1;
+  if (!stamp.empty() && !touch_stamp(stamp)) return 1;
   return 0;
 }

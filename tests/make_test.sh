@@ -9,6 +9,7 @@
 #   - reordering or dropping bitmaps in the list converts again;
 #   - file names with $, &, ' and ( reach the step as they are; those make
 #     cannot carry are refused, naming the character;
+#   - the commands of the Makefile's header, verbatim;
 #   - a directory or an oversized bitmap fails the run, naming it, and the
 #     next run fails again.
 # make takes a blank in a file name for a separator, so only the build
@@ -91,3 +92,15 @@ for bitmap in dir.bin big.bin; do
     grep -qF "$message" "$tmp/log" || { cat "$tmp/log"; fail "run $attempt did not name $bitmap"; }
   done
 done
+
+# The commands the Makefile's header and the README give, verbatim, in a
+# tree laid out as a checkout with its release build.
+tree="$tmp/tree"
+mkdir -p "$tree/build"
+ln -s "$source/examples" "$tree/examples"
+ln -s "$(dirname "$vornix")" "$tree/build/release"
+(cd "$tree" && mkdir -p build/make && cd build/make &&
+   "$make" -f ../../examples/make/Makefile VORNIX=../release/vornix) > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "the README's make command failed"; }
+"$tree/build/make/show_bitmaps" > "$tmp/all.txt"
+cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"

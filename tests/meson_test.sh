@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The Meson recipe of tests/meson_recipe, with this checkout as the Meson
 # subproject: two programs in two directories each get their own
-# bitmap.inc; touching a bitmap converts again only where it is used, and a
-# second build does nothing; a directory as a bitmap fails the build and
-# names it. A vornix and a vornix-bitmaps on PATH that fail show that the
-# subproject's own are used. Then the same recipe without the subproject
+# bitmap.inc; setup prints no warning; touching a bitmap compiles nothing,
+# changing it converts again only where it is used, and a second build does
+# nothing; a directory as a bitmap fails the build and names it, and so
+# does a bitmap.inc beside the sources; the parent's install holds vornix
+# only when asked to. A vornix and a vornix-bitmaps on PATH that fail show
+# that the subproject's own are used. Then the same recipe without the subproject
 # uses the vornix installed from the CMake build. Every path holds a space.
 #   meson_test.sh <meson> <cmake> <vornix build dir> <source dir>
 set -eu
@@ -47,6 +49,14 @@ DESTDIR="$tmp/staged" "$meson" install -C "$out" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson install failed"; }
 [ -z "$(find "$tmp/staged" -name '*vornix*' 2>/dev/null)" ] ||
   { find "$tmp/staged"; fail "the parent's install holds vornix"; }
+# Asked for, it installs the programs.
+"$meson" configure -Dvornix:install_programs=enabled "$out" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson configure failed"; }
+DESTDIR="$tmp/asked" "$meson" install -C "$out" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson install with install_programs failed"; }
+[ -n "$(find "$tmp/asked" -name vornix-bitmaps)" ] ||
+  { find "$tmp/asked"; fail "install_programs=enabled installed no vornix-bitmaps"; }
+"$meson" configure -Dvornix:install_programs=auto "$out" > /dev/null
 
 all_before=$(stat -c %y "$out/all/bitmap.inc")
 smiley_before=$(stat -c %y "$out/smiley/bitmap.inc")
