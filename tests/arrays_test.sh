@@ -13,7 +13,9 @@
 #     and links nothing; changing a byte recompiles its piece alone;
 #     changing a width recompiles the piece and the sources that include
 #     the header; editing a source recompiles no piece;
-#   - a failed step names the file and leaves every output as it was.
+#   - a failed step names the file and leaves every output as it was;
+#   - wrong options of vornix-bitmaps and wrong calls are refused, saying
+#     what to do.
 #   arrays_test.sh <cmake> <vornix> <nm> <source dir> <compiler>...
 set -eu
 cmake=$1
@@ -209,6 +211,55 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
     fail "$label: a failed step changed the outputs"
   "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "$label: no build after the fault"; }
 }
+
+# Options and calls refused, each with a message that says what to do.
+step="$(dirname "$vornix")/vornix-bitmaps"
+make_sets
+mkdir "$tmp/out"
+status=0
+while IFS='|' read -r arguments expected; do
+  # shellcheck disable=SC2086
+  if (cd "$bitmaps/s" && "$step" -o "$tmp/out" $arguments) > "$tmp/log" 2>&1; then
+    echo "vornix-bitmaps $arguments: succeeded"; status=1; continue
+  fi
+  grep -qF -- "$expected" "$tmp/log" ||
+    { echo "vornix-bitmaps $arguments: no '$expected' in:"; cat "$tmp/log"; status=1; }
+  [ -z "$(ls "$tmp/out")" ] || { echo "vornix-bitmaps $arguments: wrote"; status=1; }
+done <<CASES
+--piece-size 0 ball.bin|--piece-size 0: give the number of bitmaps in a piece, 1 or more
+--piece-size -2 ball.bin|--piece-size -2: give the number of bitmaps in a piece, 1 or more
+--piece-size 2x ball.bin|--piece-size 2x: give the number
+--piece-size 1 --pieces 0 ball.bin|--pieces 0: give the number of pieces, 1 or more
+--piece-size 2 --pieces 1 ball.bin gem.bin cross.bin|the list holds 3 bitmaps, more than 1 pieces of 2 hold
+--piece-size 2 --prefix 2d_ ball.bin|--prefix: the prefix '2d_' cannot start a C identifier
+--piece-size 2 --prefix a-b ball.bin|--prefix: the prefix 'a-b' cannot start a C identifier
+--piece-size 2 --prefix _a ball.bin|--prefix: the prefix '_a' makes names reserved to the compiler
+--piece-size 2 --prefix a__ ball.bin|--prefix: the prefix 'a__' makes names reserved to the compiler
+--pieces 2 ball.bin|--pieces, --prefix and --piece-suffix go with --piece-size
+--prefix a_ ball.bin|--pieces, --prefix and --piece-suffix go with --piece-size
+--piece-size|--piece-size needs an argument
+--piece-size 1 ball.bin ball.bin|both have the name 'ball'
+CASES
+while IFS='|' read -r case expected; do
+  rm -rf "$tmp/calls"
+  if "$cmake" -S "$source/tests/arrays_calls" -B "$tmp/calls" -DVORNIX_SOURCE="$source" \
+       -DVORNIX_EXECUTABLE="$vornix" -DCASE="$case" > "$tmp/log" 2>&1; then
+    echo "$case: configuring succeeded"; status=1; continue
+  fi
+  tr -s '\n ' '  ' < "$tmp/log" | grep -qF -- "$expected" ||
+    { echo "$case: no '$expected' in:"; cat "$tmp/log"; status=1; }
+done <<CASES
+piece_size_alone|vornix_add_bitmaps(app): PIECE_SIZE and PREFIX go with COMPILE
+prefix_alone|vornix_add_bitmaps(app): PIECE_SIZE and PREFIX go with COMPILE
+piece_size_zero|vornix_add_bitmaps(app): PIECE_SIZE 0 is no number of bitmaps; give 1 or more
+piece_size_word|PIECE_SIZE many is no number of bitmaps
+prefix_reserved|the prefix '_icons_' of the array names is no start of a C identifier
+prefix_double_underscore|the prefix 'icons__' of the array names
+target_name_digit|vornix_add_bitmaps(2d): the prefix '_2d_' of the array names is no start of a C identifier that the compiler leaves to programs (letters, digits and single '_', a letter first); give another with PREFIX
+prefix_twice|vornix_add_bitmaps(app): the arrays of 'icons' already have the prefix 'art_'; give one of the two another with PREFIX
+target_names_clash|vornix_add_bitmaps(my_icons): the arrays of 'my-icons' already have the prefix 'my_icons_'
+CASES
+[ $status = 0 ] || exit 1
 
 for compiler in "$@"; do
   case $(basename "$compiler") in
