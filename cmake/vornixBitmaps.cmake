@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
-#                    [NAMES <name>...])
+#                    [NAMES <name>...]
+#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -28,8 +29,28 @@
 #
 # The build step fails, naming the file, on a bitmap that cannot be read
 # or holds more than 32768 data bytes, and then writes nothing. Configuring
-# stops when a bitmap.inc or bitmap_names.h lies in a directory of the
-# target's sources, where #include would find it first.
+# stops when a bitmap.inc, bitmap_names.h or bitmap_arrays.h lies in a
+# directory of the target's sources, where #include would find it first.
+#
+# COMPILE: the build compiles the arrays into the target itself, and the
+# target's sources say only
+#
+#   #include "bitmap_arrays.h"
+#
+# which declares each array (extern const unsigned char, C linkage) and
+# gives the same macros as bitmap_names.h, with the width, height and size
+# as numbers; no source of the target includes an array, so editing one
+# compiles no array again. The list is cut into pieces of PIECE_SIZE
+# bitmaps, each compiled as a unit of the target, in parallel; a changed
+# bitmap recompiles its piece alone, and a touched one nothing. Without
+# PIECE_SIZE a piece holds about 256 KiB of data, by the sizes the files
+# have when configuring (a file not there yet counts as 32 KiB). The
+# pieces are C when the project has C enabled at the call, else C++. The
+# arrays' global names are <prefix><name>_data; PREFIX defaults to the
+# target's name and '_', and two targets of one build may not share one.
+# OUT_VAR then receives the path of bitmap_arrays.h. For a few small
+# bitmaps COMPILE gains nothing; for megabytes it gains most
+# (doc/performance.md).
 #
 # The step run is vornix-bitmaps: VORNIX_BITMAPS_EXECUTABLE when that is
 # set, else the vornix-bitmaps beside VORNIX_EXECUTABLE when that is set,
