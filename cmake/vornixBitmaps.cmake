@@ -124,28 +124,34 @@ function(vornix_add_bitmaps target)
   if(CMAKE_GENERATOR MATCHES "Makefiles")
     set(refused "[][\\|\n\r\t:#]")
   endif()
-  set(bitmaps "")
-  foreach(bitmap IN LISTS arg_UNPARSED_ARGUMENTS)
-    if(bitmap STREQUAL "")
-      message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
-                          "the empty argument")
-    endif()
-    if(NOT bitmap MATCHES "\\$<")
-      if(bitmap MATCHES "${refused}")
-        message(FATAL_ERROR "${where}: the bitmap '${bitmap}' has a character ('\\', "
-                            "'|', a bracket, a line break, and with Makefiles ':', "
-                            "'#' or a tab) that the build files cannot carry; rename "
-                            "the file")
-      endif()
-      cmake_path(ABSOLUTE_PATH bitmap BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-                 NORMALIZE)
-      if(bitmap MATCHES "/$")
-        message(FATAL_ERROR "${where}: '${bitmap}' names a directory, not a bitmap "
-                            "file")
-      endif()
-    endif()
-    list(APPEND bitmaps "${bitmap}")
-  endforeach()
+  # The checks take the list whole, so that configuring stays linear in its
+  # length. Relative paths stay as given: the step runs in the current
+  # source directory, and names them as the caller wrote them.
+  set(bitmaps "${arg_UNPARSED_ARGUMENTS}")
+  list(FIND bitmaps "" empty)
+  if(empty GREATER_EQUAL 0)
+    message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
+                        "the empty argument")
+  endif()
+  set(plain "${bitmaps}")
+  list(FILTER plain EXCLUDE REGEX "\\$<")
+  set(bad "${plain}")
+  list(FILTER bad INCLUDE REGEX "${refused}")
+  list(LENGTH bad bad_count)
+  if(bad_count GREATER 0)
+    list(GET bad 0 bad)
+    message(FATAL_ERROR "${where}: the bitmap '${bad}' has a character ('\\', "
+                        "'|', a bracket, a line break, and with Makefiles ':', "
+                        "'#' or a tab) that the build files cannot carry; rename "
+                        "the file")
+  endif()
+  set(bad "${plain}")
+  list(FILTER bad INCLUDE REGEX "/$")
+  list(LENGTH bad bad_count)
+  if(bad_count GREATER 0)
+    list(GET bad 0 bad)
+    message(FATAL_ERROR "${where}: '${bad}' names a directory, not a bitmap file")
+  endif()
 
   # The build step: an explicit one, the one beside an explicit vornix, or
   # vornix::bitmaps.
@@ -183,10 +189,8 @@ function(vornix_add_bitmaps target)
   set(list_file "${dir}/bitmaps-$<CONFIG>.list")
   list(JOIN bitmaps "\n" content)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
-  set(name_arguments "")
-  foreach(name IN LISTS arg_NAMES)
-    list(APPEND name_arguments --name "${name}")
-  endforeach()
+  set(name_arguments "${arg_NAMES}")
+  list(TRANSFORM name_arguments PREPEND "--name;")
   set(outputs "${inc}" "${dir}/bitmap_names.h")
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")

@@ -37,7 +37,7 @@ names_too_few|NAMES holds 1 names for 2 bitmaps; give one name for each bitmap
 names_empty|NAMES holds 0 names for 1 bitmaps
 names_off|NAMES holds 1 names for 2 bitmaps
 empty_file_name|an empty file name among the bitmaps
-directory|'$calls/icons/' names a directory, not a bitmap file
+directory|'icons/' names a directory, not a bitmap file
 pipe|the bitmap 'a|b.bin' has a character
 backslash|the bitmap 'a\\b.bin' has a character
 bracket|the bitmap 'a[1].bin' has a character
