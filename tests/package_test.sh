@@ -30,7 +30,8 @@ tar -tzf "$tgz" > "$tmp/tgz.list"
 doc=share/doc/vornix
 for file in bin/vornix bin/vornix-bitmaps share/man/man1/vornix.1.gz \
             share/man/man1/vornix-bitmaps.1.gz lib/cmake/vornix/vornixConfig.cmake \
-            lib/cmake/vornix/vornixBitmaps.cmake lib/cmake/vornix/vornixTargets.cmake \
+            lib/cmake/vornix/vornixBitmaps.cmake lib/cmake/vornix/vornixPieces.cmake \
+            lib/cmake/vornix/vornixTargets.cmake \
             $doc/LICENSE $doc/copyright $doc/changelog.gz; do
   grep -q "\./usr/$file\$" "$tmp/deb.list" || { echo "$file missing from the .deb"; exit 1; }
   grep -q "/$file\$" "$tmp/tgz.list" || { echo "$file missing from the .tar.gz"; exit 1; }
