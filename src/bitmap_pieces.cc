@@ -80,8 +80,8 @@ std::string piece_source(const std::vector<std::string>& symbols,
                          const std::string& inc) {
   std::string text =
       "/* Made by vornix-bitmaps, do not edit: the arrays of " +
-      (count == 0 ? std::string("no bitmap") :
-                    "the bitmaps " + std::to_string(first) + " to " +
+      (count == 0 ? std::string("no bitmap")
+                  : "the bitmaps " + std::to_string(first) + " to " +
                         std::to_string(first + count - 1)) +
       " of the list\n   (counted from 0). */\n";
   if (count == 0) {
@@ -141,9 +141,12 @@ std::string arrays_header(const std::vector<std::string>& names,
       std::string macro = name + suffixes[field];
       text += "#define " + macro + pad(macro, column) + values[field] + "\n";
     }
-    entries += i == 0 ? "" : " \\\n";
-    entries += "  X(" + name + ", " + name + "_bitmap, " + name + "_width, " +
-               name + "_height, " + name + "_size)";
+    entries += i == 0 ? "  X(" : " \\\n  X(";
+    entries += name;
+    for (const char* suffix : suffixes) {
+      entries.append(", ").append(name).append(suffix);
+    }
+    entries += ')';
   }
   text += "#define VORNIX_BITMAP_COUNT " + std::to_string(names.size()) +
           "\n#define VORNIX_BITMAPS(X) \\\n" + entries + "\n\n#endif\n";

@@ -6,6 +6,7 @@
 // file and time stamp, so that the build tool rebuilds nothing after it.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -195,21 +196,24 @@ bool write_pieces(const std::vector<std::string>& paths,
   }
   if (!readable) return false;
   std::vector<std::string> symbols;
+  symbols.reserve(names.size());
   for (const std::string& name : names) {
     symbols.push_back(array_symbol(prefix, name));
   }
   std::vector<BitmapShape> shapes;
+  const std::string in_dir = dir + "/";
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     std::size_t first = piece * piece_size;
     if (first > paths.size()) first = paths.size();
     std::size_t count = paths.size() - first;
     if (count > piece_size) count = piece_size;
-    std::vector<std::string> part(paths.begin() + first,
-                                  paths.begin() + first + count);
+    auto begin = paths.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<std::string> part(begin,
+                                  begin + static_cast<std::ptrdiff_t>(count));
     std::string inc = piece_inc_name(piece);
-    if (!write_inc(part, dir + "/" + inc, &shapes) ||
+    if (!write_inc(part, in_dir + inc, &shapes) ||
         !write_file(piece_source(symbols, shapes, first, count, inc),
-                    dir + "/" + piece_source_name(piece, suffix))) {
+                    in_dir + piece_source_name(piece, suffix))) {
       return false;
     }
   }

@@ -18,7 +18,7 @@ void glyphs_print(void);
 #define PRINT_BITMAP(name, data, width, height, size) \
   print_bitmap(#name, data, width, height, size);
 
-static void print_bitmap(const char *name, const unsigned char *data,
+static void print_bitmap(const char* name, const unsigned char* data,
                          long width, long height, long size) {
   long i;
   printf("%s %ld %ld %ld", name, width, height, size);
