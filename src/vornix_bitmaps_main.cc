@@ -240,8 +240,9 @@ bool write_arrays(const std::vector<std::string>& paths,
   } else if (pieces != nullptr && pieces_needed(paths.size(), size) > count) {
     problem = "the list holds " + std::to_string(paths.size()) +
               " bitmaps, more than " + pieces + " pieces of " + piece_size +
-              " hold; the build's list changed since it was set up: "
-              "configure again";
+              " hold: the list changed since the build was set up, or an "
+              "entry gave more than one file; configure again, or give a "
+              "larger piece size";
   }
   if (!problem.empty()) {
     print_error(problem);

@@ -267,6 +267,19 @@ target_name_digit|vornix_add_bitmaps(2d): the prefix '_2d_' of the array names i
 prefix_twice|vornix_add_bitmaps(app): the arrays of 'icons' already have the prefix 'art_'; give one of the two another with PREFIX
 target_names_clash|vornix_add_bitmaps(my_icons): the arrays of 'my-icons' already have the prefix 'my_icons_'
 CASES
+# More pieces than the list fills: the last ones define nothing, and every
+# piece compiles warning-free.
+(cd "$bitmaps/s" && "$step" -o "$tmp/out" --piece-size 2 --pieces 4 empty.bin ball.bin gem.bin) ||
+  fail "four pieces for three bitmaps failed"
+[ -f "$tmp/out/piece3.c" ] && [ ! -e "$tmp/out/piece4.c" ] || fail "not four pieces"
+for piece in 0 1 2 3; do
+  for compiler in "$@"; do
+    "$compiler" -std=c99 -Wall -Wextra -Wpedantic -Werror -c "$tmp/out/piece$piece.c" \
+      -o "$tmp/out/piece$piece.o" || fail "piece $piece does not compile with $compiler"
+  done
+done
+rm -rf "$tmp/out"/*
+
 [ $status = 0 ] || exit 1
 
 for compiler in "$@"; do
