@@ -141,6 +141,8 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
   done
   suffix=.c
   [ "$languages" = CXX ] && suffix=.cpp
+  unity=$(find "$out/CMakeFiles/sprites.dir/Unity" -name "unity_*" | head -n 1)
+  [ -n "$unity" ] && ! grep -q piece "$unity" || fail "$label: the unity build took in a piece"
   [ -f "$s/piece0$suffix" ] || fail "$label: the pieces are not $suffix"
 
   # Every array in read-only data, under the prefix of its target.
