@@ -7,7 +7,8 @@
 #   - the program prints every bitmap of the three sets with the bytes of
 #     its file; each piece's bitmap.inc is byte for byte what vornix writes
 #     for that part of the list; nm finds every array in read-only data;
-#     a fourth set, without PIECE_SIZE, is cut by the sizes of its files;
+#     a fourth set, without PIECE_SIZE, is cut by the sizes of its files
+#     and used from C++;
 #   - no source of the targets depends on an array: only the pieces
 #     include a bitmap.inc, and no bitmap.inc or bitmap_names.h is made;
 #   - configuring again leaves nothing to do; touching a bitmap compiles
@@ -81,6 +82,7 @@ expected() {
   for name in $glyphs; do line $name "$bitmaps/g/$name.bin"; done
   echo "app 3"
   for name in $program; do line $name "$bitmaps/a/$name.bin"; done
+  echo "tile $(od -An -tx1 -j16 -N1 "$bitmaps/t/t00.bin" | tr -d ' ')"
 }
 
 # same_as_vornix <dir> <set dir> <piece size> <names>: each piece's

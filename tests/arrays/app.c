@@ -12,5 +12,6 @@ int main(void) {
   glyphs_print();
   printf("app %d\n", VORNIX_BITMAP_COUNT);
   VORNIX_BITMAPS(PRINT_BITMAP)
+  printf("tile %02x\n", first_tile()[0]);
   return 0;
 }

@@ -11,6 +11,7 @@ extern "C" {
 #endif
 void sprites_print(void);
 void glyphs_print(void);
+const unsigned char* first_tile(void);
 #ifdef __cplusplus
 }
 #endif
