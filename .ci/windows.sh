@@ -248,6 +248,60 @@ full_disk_case full_disk_final_flush 1m 0 checker.bin missing.bin arrow.bin
 # 100 KB free: the first full block (about 213 KB with CRLF) fails midway.
 full_disk_case full_disk_mid_run 1m 100000 checker.bin full1.bin missing.bin full2.bin
 
+# No file can be made beside bitmap.inc (a tmpfs out of inodes): the new
+# content is completed in wine's temporary directory and copied in place,
+# or, where the disk has no room for it either, bitmap.inc stays as it was
+# with status 2. Never deleted, never cut, no temporary left anywhere.
+wine_temp=$WINEPREFIX/drive_c/users/$(id -un)/Temp
+no_inode_case() {  # name free-bytes expected-status
+  local name=$1 free=$2 expected=$3 dir=$work/$1
+  mkdir -p "$dir/disk"
+  mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs "$dir/disk" ||
+    { echo "the no-inode cases mount a tmpfs, which needs root"; exit 1; }
+  mounts+=("$dir/disk")
+  make_bitmap "$dir/disk/full1.bin" 32784 1
+  make_bitmap "$dir/disk/full2.bin" 32784 2
+  printf 'an older run\r\n' > "$dir/disk/bitmap.inc"
+  cp "$dir/disk/bitmap.inc" "$dir/previous"
+  head -c $(($(df -B1 --output=avail "$dir/disk" | tail -1) - free)) /dev/zero \
+    > "$dir/disk/filler" 2> /dev/null || true
+  local i=0
+  while : 2> /dev/null > "$dir/disk/inode$i"; do i=$((i + 1)); done 2> /dev/null
+  local before status=0
+  before=$(ls -A "$dir/disk" "$wine_temp" 2> /dev/null)
+  (cd "$dir/disk" && "$wine" "$exe" full1.bin full2.bin full1.bin > ../windows.out \
+    2> ../windows.err) || status=$?
+  [ "$status" = "$expected" ] || fail "$name: status $status, expected $expected"
+  [ -s "$dir/windows.err" ] && fail "$name: standard error: $(head -c 500 "$dir/windows.err")"
+  if [ "$expected" = 0 ]; then
+    mkdir -p "$dir/native"
+    (cd "$dir/native" && "$native" "$dir/disk/full1.bin" "$dir/disk/full2.bin" \
+      "$dir/disk/full1.bin" > /dev/null)
+    cmp -s <(to_crlf "$dir/native/bitmap.inc") "$dir/disk/bitmap.inc" ||
+      fail "$name: bitmap.inc is not the complete new file"
+  else
+    cmp -s "$dir/previous" "$dir/disk/bitmap.inc" || fail "$name: the older bitmap.inc was changed"
+  fi
+  [ "$(ls -A "$dir/disk" "$wine_temp" 2> /dev/null)" = "$before" ] ||
+    fail "$name: files left: $(ls -A "$dir/disk" "$wine_temp" | tr '\n' ' ')"
+  echo "$name: status $status"
+}
+no_inode_case no_inode_room_for_the_copy 900000 0
+no_inode_case no_inode_no_room 100000 2
+
+# A symbolic link stays a link; the file it names is replaced.
+setup_link() { setup_examples; echo "an older run's output" > target.inc; ln -s target.inc bitmap.inc; }
+new_case symbolic_link setup_link
+(cd "$work/symbolic_link/windows" && "$wine" "$exe" checker.bin smiley.bin > /dev/null 2>&1) ||
+  fail "symbolic link: status $?"
+(cd "$work/symbolic_link/native" && "$native" checker.bin smiley.bin > /dev/null) ||
+  fail "symbolic link: native status $?"
+[ -L "$work/symbolic_link/windows/bitmap.inc" ] || fail "symbolic link: replaced by a file"
+cmp -s <(to_crlf "$work/symbolic_link/native/target.inc") "$work/symbolic_link/windows/target.inc" ||
+  fail "symbolic link: the target is not the new file"
+check_no_temporary symbolic_link "$work/symbolic_link/windows"
+echo "symbolic_link: the link stays"
+
 # Ctrl-C while the run waits on a FIFO that is open but gets no data: the
 # temporary goes, the older bitmap.inc stays. Wine passes console events
 # only to programs on a terminal, so the helper runs on a pseudo-terminal

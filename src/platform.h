@@ -16,9 +16,9 @@
 // error are open afterwards: one that was closed is taken by a descriptor
 // that refuses to be used, so writing to a closed standard output still
 // fails. Where the system delivers arguments in another encoding (Windows),
-// `argv` is replaced by the arguments as typed, in UTF-8. A write to a
-// broken pipe fails from then on instead of ending the process (see
-// end_by_broken_pipe()).
+// `argv` is replaced by the arguments as typed, in UTF-8. From then on a
+// write of the program's own to a broken pipe fails instead of ending the
+// process (see end_by_broken_pipe()).
 void start_program(int& argc, char**& argv);
 
 // std::fopen() for a name in the encoding start_program() gives. The file

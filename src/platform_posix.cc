@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,6 +109,9 @@ bool sigpipe_ends_process = false;
 sigset_t ending_signals;
 
 void fill_ending_signals() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
   sigemptyset(&ending_signals);
   for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
                      SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
@@ -129,7 +133,7 @@ void fill_ending_signals() {
   sigaddset(&ending_signals, SIGLOST);
 #endif
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+  for (int number = SIGRTMIN, last = SIGRTMAX; number <= last; ++number)
     sigaddset(&ending_signals, number);
 #endif
 }
@@ -142,17 +146,33 @@ char temp_path[PATH_MAX + NAME_MAX + 2];
 // The directory of the temporary, as a path.
 char temp_dir[PATH_MAX];
 volatile sig_atomic_t temp_named = 0;
+// The file a dangling link named, created empty by this run, which the
+// handler removes while `created_live` is set.
+char created_path[PATH_MAX];
+volatile sig_atomic_t created_live = 0;
 
 // Removes the named temporary, then lets the signal end the process as it
 // would have without the handler, so callers still see it: the signal is
 // held back while the handler runs and arrives as soon as it returns.
 void on_ending_signal(int number) {
   if (temp_named != 0) unlink(temp_path);
+  if (created_live != 0) unlink(created_path);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
   raise(number);
+}
+
+// SIGPIPE from a write of the program's own to a pipe nobody reads costs
+// the messages, not bitmap.inc: the write fails with EPIPE, the run goes on
+// and end_by_broken_pipe() ends it by the signal once the output is in
+// place. A SIGPIPE that another process sends ends the run as any other
+// signal does.
+void on_sigpipe(int number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
+  on_ending_signal(number);
 }
 
 void catch_ending_signals() {
@@ -165,11 +185,14 @@ void catch_ending_signals() {
   action.sa_flags = SA_RESTART;
   for (int number = 1; number < NSIG; ++number) {
     if (sigismember(&ending_signals, number) != 1) continue;
-    struct sigaction previous {};
-    if (sigaction(number, nullptr, &previous) != 0) continue;
+    if (number == SIGPIPE && sigpipe_ends_process) continue;
     // A signal the caller chose to ignore stays ignored: with SIGXFSZ
-    // ignored, the failing write itself reports the trouble.
-    if (previous.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+    // ignored, the failing write itself reports the trouble. (One call
+    // sets and reads back; the rare ignored one is set back.)
+    struct sigaction previous {};
+    if (sigaction(number, &action, &previous) == 0 &&
+        previous.sa_handler == SIG_IGN)
+      sigaction(number, &previous, nullptr);
   }
 }
 
@@ -195,7 +218,6 @@ int temp_dir_fd = -1;
 int rename_dir_fd = -1;
 char final_name[NAME_MAX + 1];
 char output_name[PATH_MAX];
-char created_path[PATH_MAX];
 bool created = false;
 struct stat target_status;
 off_t written = 0;
@@ -353,6 +375,7 @@ void reset_output() {
   close_fd(rename_dir_fd);
   stream = false;
   final_name[0] = '\0';
+  created_live = 0;
   created_path[0] = '\0';
   created = false;
   written = 0;
@@ -398,8 +421,8 @@ bool open_output(const char* name) {
   if (fd < 0 && errno == ENOENT) {
     struct stat link_status {};
     if (lstat(name, &link_status) != 0) {
-      // A new file in the working directory, made under its final name only
-      // once complete, with what the system gives any new file.
+      // A new file, made under its final name only once complete, with
+      // what the system gives any new file.
       if (errno != ENOENT) return false;
       rename_dir_fd = open_parent(name, temp_dir, final_name);
       if (rename_dir_fd < 0) return false;
@@ -411,13 +434,16 @@ bool open_output(const char* name) {
     }
     // A link to nothing: the file it names is created as writing through
     // the link would create it, and removed again if the output fails.
+    hold_signals();
     fd = open_at(AT_FDCWD, name, O_WRONLY | O_CREAT, 0666);
     if (fd >= 0) {
       created = realpath(name, created_path) != nullptr;
-      if (!created) {
-        close(fd);
-        return false;
-      }
+      created_live = created ? 1 : 0;
+    }
+    release_signals();
+    if (fd >= 0 && !created) {
+      close(fd);
+      return false;
     }
   }
   if (fd < 0) return false;
@@ -478,12 +504,25 @@ bool copy_in_place() {
     errno = EFBIG;
     return false;
   }
+  bool reserved_ahead = false;
 #if defined(__linux__)
   if (written > 0 &&
-      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EIO))
-    return false;
+      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EIO) return false;
+  } else {
+    reserved_ahead = true;
+  }
 #endif
+  // Where the file system takes no reservation, the free space is asked:
+  // the blocks the file holds now and those free must take the new content.
+  struct statvfs space {};
+  if (!reserved_ahead && fstatvfs(target_fd, &space) == 0 &&
+      static_cast<unsigned long long>(space.f_bavail) * space.f_frsize +
+              static_cast<unsigned long long>(target_status.st_blocks) * 512 <
+          static_cast<unsigned long long>(written)) {
+    errno = ENOSPC;
+    return false;
+  }
   static char buffer[1 << 20];
   for (off_t at = 0; at < written;) {
     ssize_t n = read_at(temp_fd, buffer, sizeof buffer, at);
@@ -495,22 +534,25 @@ bool copy_in_place() {
   return ftruncate(target_fd, written) == 0;
 }
 
-// Gives the unnamed temporary a name in its directory.
-bool name_temp() {
-#if defined(O_TMPFILE)
+// Links the unnamed temporary into its directory as `name`.
+bool link_unnamed(const char* name) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", temp_fd);
+  return linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed temporary a name in its directory, for the rename.
+bool name_temp() {
   char name[NAME_MAX + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
     make_temp_name(temp_dir_fd, final_name, name);
     if (!note_temp_path(name)) return false;
-    if (linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0) {
+    if (link_unnamed(name)) {
       temp_named = 1;
       return true;
     }
     if (errno != EEXIST) return false;
   }
-#endif
   return false;
 }
 
@@ -554,15 +596,15 @@ void start_program(int& /*argc*/, char**& /*argv*/) {
     }
   }
   fill_ending_signals();
-  // A reader that went away costs the messages, not bitmap.inc:
-  // end_by_broken_pipe() lets the signal end the process once the output
-  // is in place.
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
   struct sigaction previous {};
-  sigaction(SIGPIPE, &action, &previous);
-  sigpipe_ends_process = previous.sa_handler == SIG_DFL;
+  sigaction(SIGPIPE, nullptr, &previous);
+  if (previous.sa_handler == SIG_DFL) {
+    struct sigaction action {};
+    action.sa_sigaction = on_sigpipe;
+    action.sa_mask = ending_signals;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigpipe_ends_process = sigaction(SIGPIPE, &action, nullptr) == 0;
+  }
 }
 
 std::FILE* open_file(const char* name, const char* mode) {
@@ -593,12 +635,8 @@ void end_by_broken_pipe() {
 }
 
 bool open_output_file(const char* name) {
-  static bool filled = false;
-  if (!filled) {
-    // Also when start_program() did not run (the tests call in directly).
-    fill_ending_signals();
-    filled = true;
-  }
+  // Also when start_program() did not run (the tests call in directly).
+  fill_ending_signals();
   catch_ending_signals();
   reset_output();
   if (!copy_string(output_name, sizeof output_name, name)) {
@@ -655,7 +693,11 @@ OutputResult complete_output_file(bool keep_unchanged) {
       drop_output_file();
       return OutputResult::kFailed;
     }
-    if (temp_named != 0 || name_temp()) {
+    // A new file gets its name straight away where it has none yet: no
+    // rename, so also a directory that lets no name go takes it.
+    if (target_fd < 0 && temp_named == 0 && link_unnamed(final_name)) {
+      done = true;
+    } else if (temp_named != 0 || name_temp()) {
       if (renameat(temp_dir_fd, temp_name_in_dir(), rename_dir_fd,
                    final_name) == 0) {
         temp_named = 0;
@@ -676,6 +718,8 @@ OutputResult complete_output_file(bool keep_unchanged) {
     unlink(temp_path);
     temp_named = 0;
   }
+  // A target this run created now holds the output.
+  if (done) created_live = 0;
   release_signals();
   // Only a file written in place can still report a lost write on closing.
   if (copied) {
@@ -693,5 +737,6 @@ OutputResult complete_output_file(bool keep_unchanged) {
 void drop_output_file() {
   remove_named_temp();
   if (created) unlink(created_path);
+  created_live = 0;
   reset_output();
 }

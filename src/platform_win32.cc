@@ -177,6 +177,17 @@ bool copy_in_place(HANDLE from) {
   if (copied && !SetFileInformationByHandle(to, FileAllocationInfo, &allocation,
                                             sizeof allocation))
     copied = GetLastError() != ERROR_DISK_FULL;
+  // Where the file system takes no reservation, the free space is asked:
+  // what the file holds now and what is free must take the new content.
+  std::wstring dir = final_path.substr(0, final_path.find_last_of(L"\\/") + 1);
+  if (dir.rfind(L"\\\\?\\", 0) == 0) dir.erase(0, 4);
+  LARGE_INTEGER old_size;
+  ULARGE_INTEGER free_bytes;
+  if (copied && !dir.empty() && GetFileSizeEx(to, &old_size) &&
+      GetDiskFreeSpaceExW(dir.c_str(), &free_bytes, nullptr, nullptr) &&
+      free_bytes.QuadPart + static_cast<ULONGLONG>(old_size.QuadPart) <
+          static_cast<ULONGLONG>(size.QuadPart))
+    copied = false;
   static char buffer[1 << 20];
   LARGE_INTEGER start{};
   copied = copied && SetFilePointerEx(from, start, nullptr, FILE_BEGIN) &&

@@ -96,11 +96,16 @@ bool check_shadow(const std::string& dir) {
 // returns false when it cannot be opened or read or holds more data than a
 // block takes.
 bool read_file(const std::string& name, Bitmap& bitmap) {
+  // A buffer that holds the header and all the data a block takes, so that
+  // one read brings a whole file in, and one more finds the end (or the
+  // byte too many).
+  static char stream_buffer[kHeaderSize + kDataLimit];
   std::FILE* in = open_file(name.c_str(), "rb");
   if (in == nullptr) {
     print_error(name + ": cannot be opened: " + reason(errno));
     return false;
   }
+  std::setvbuf(in, stream_buffer, _IOFBF, sizeof stream_buffer);
   errno = 0;
   read_bitmap(in, bitmap);
   bool fits = bitmap.size < kDataLimit || std::getc(in) == EOF;

@@ -64,6 +64,17 @@ done
 run bitmap.inc BITMAPS="$examples/dol\$\$lar.bin $examples/a&b.bin $examples/it's.bin $examples/pa(ren.bin"
 tr "\n" " " < bitmap_names.h | grep -q "X(dol_lar, bitmap00.*X(a_b, bitmap01.*X(it_s, bitmap02.*X(pa_ren, bitmap03" ||
   { cat bitmap_names.h; fail "odd file names did not reach the step"; }
+# A bitmap named as the X macro that the program passes prints its own
+# name; one named as the macro's parameter is refused.
+cp "$examples/checker.bin" "$examples/BITMAP_ENTRY.bin"
+run BITMAPS="$examples/BITMAP_ENTRY.bin"
+[ "$(./show_bitmaps | head -n 1)" = "BITMAP_ENTRY: 8 x 8, 8 bytes" ] ||
+  { ./show_bitmaps; fail "the bitmap BITMAP_ENTRY did not print its name"; }
+cp "$examples/checker.bin" "$examples/X.bin"
+if "$make" -f "$makefile" VORNIX="$vornix" BITMAPS="$examples/X.bin" > "$tmp/log" 2>&1; then
+  fail "make took a bitmap named X"
+fi
+grep -qF "is the parameter of VORNIX_BITMAPS(X)" "$tmp/log" || { cat "$tmp/log"; fail "X was not refused"; }
 for c in '*' '?' ':' ';' '%' '#' '\'; do
   if "$make" -f "$makefile" VORNIX="$vornix" BITMAPS="$examples/a${c}b.bin" > "$tmp/log" 2>&1; then
     fail "make took '$c' in a file name"

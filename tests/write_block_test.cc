@@ -27,15 +27,14 @@ Bitmap& make_bitmap(unsigned width, unsigned height, const std::string& data) {
 }
 
 // A name for an output of these tests, in the system's temporary
-// directory; the file is removed again by the caller. CTest runs each test
-// in a process of its own, several at once, so the name holds a random
-// part of each process besides the count.
+// directory, of this process alone (the tests run in parallel); the file is
+// removed again by the caller.
 std::filesystem::path output_path() {
-  static const unsigned process = std::random_device{}();
+  static const std::string process = std::to_string(std::random_device{}());
   static int count = 0;
   return std::filesystem::temp_directory_path() /
-         ("vornix-write-block-test-" + std::to_string(process) + "-" +
-          std::to_string(++count) + ".inc");
+         ("vornix-write-block-test-" + process + "-" + std::to_string(++count) +
+          ".inc");
 }
 
 // The file as text, which the output is.
