@@ -54,4 +54,5 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
+  cmake/vornixPieces.cmake
   DESTINATION ${VORNIX_INSTALL_CMAKEDIR})

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
-#                    [NAMES <name>...])
+#                    [NAMES <name>...]
+#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -28,8 +29,28 @@
 #
 # The build step fails, naming the file, on a bitmap that cannot be read
 # or holds more than 32768 data bytes, and then writes nothing. Configuring
-# stops when a bitmap.inc or bitmap_names.h lies in a directory of the
-# target's sources, where #include would find it first.
+# stops when a bitmap.inc, bitmap_names.h or bitmap_arrays.h lies in a
+# directory of the target's sources, where #include would find it first.
+#
+# COMPILE: the build compiles the arrays into the target itself, and the
+# target's sources say only
+#
+#   #include "bitmap_arrays.h"
+#
+# which declares each array (extern const unsigned char, C linkage) and
+# gives the same macros as bitmap_names.h, with the width, height and size
+# as numbers; no source of the target includes an array, so editing one
+# compiles no array again. The list is cut into pieces of PIECE_SIZE
+# bitmaps, each compiled as a unit of the target, in parallel; a changed
+# bitmap recompiles its piece alone, and a touched one nothing. Without
+# PIECE_SIZE a piece holds about 256 KiB of data, by the sizes the files
+# have when configuring (a file not there yet counts as 32 KiB). The
+# pieces are C when the project has C enabled at the call, else C++. The
+# arrays' global names are <prefix><name>_data; PREFIX defaults to the
+# target's name and '_', and two targets of one build may not share one.
+# OUT_VAR then receives the path of bitmap_arrays.h. For a few small
+# bitmaps COMPILE gains nothing; for megabytes it gains most
+# (doc/performance.md).
 #
 # The step run is vornix-bitmaps: VORNIX_BITMAPS_EXECUTABLE when that is
 # set, else the vornix-bitmaps beside VORNIX_EXECUTABLE when that is set,
@@ -52,7 +73,7 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUT_VAR" "NAMES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE" "OUT_VAR;PIECE_SIZE;PREFIX" "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -170,13 +191,26 @@ function(vornix_add_bitmaps target)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
   set(name_arguments "${arg_NAMES}")
   list(TRANSFORM name_arguments PREPEND "--name;")
+  set(outputs "${inc}" "${dir}/bitmap_names.h")
+  if(arg_COMPILE)
+    set(inc "${dir}/bitmap_arrays.h")
+    set(given_prefix OFF)
+    if(DEFINED arg_PREFIX OR "PREFIX" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+      set(given_prefix ON)
+    endif()
+    _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
+                         "${arg_PREFIX}" ${given_prefix} piece_arguments outputs)
+    list(APPEND name_arguments ${piece_arguments})
+  elseif(DEFINED arg_PIECE_SIZE OR DEFINED arg_PREFIX)
+    message(FATAL_ERROR "${where}: PIECE_SIZE and PREFIX go with COMPILE")
+  endif()
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
   # The directories of the target's sources are known once the calling
   # directory has added them all.
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
       [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
-      [[${bitmaps}]] [[${name_arguments}]])")
+      [[${bitmaps}]] [[${name_arguments}]] [[${outputs}]])")
 
   target_include_directories(${target} PRIVATE "${dir}")
   if(arg_OUT_VAR)
@@ -185,7 +219,7 @@ function(vornix_add_bitmaps target)
 endfunction()
 
 function(_vornix_bitmaps_step where target dir list_file program program_target
-         bitmaps name_arguments)
+         bitmaps name_arguments outputs)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(source_dirs "")
@@ -193,13 +227,17 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
     if(NOT source MATCHES "\\$<")
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE)
       cmake_path(GET source PARENT_PATH source)
-      list(APPEND source_dirs "${source}")
+      # The pieces of COMPILE are sources of the target, in the step's own
+      # directory.
+      if(NOT source STREQUAL dir)
+        list(APPEND source_dirs "${source}")
+      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES source_dirs)
   set(shadow_arguments "")
   foreach(source IN LISTS source_dirs)
-    foreach(file IN ITEMS bitmap.inc bitmap_names.h)
+    foreach(file IN ITEMS bitmap.inc bitmap_names.h bitmap_arrays.h)
       if(EXISTS "${source}/${file}")
         message(FATAL_ERROR "${where}: ${source}/${file} lies in a directory of the "
                             "sources of '${target}', where #include \"${file}\" finds "
@@ -209,7 +247,7 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
     list(APPEND shadow_arguments --no-shadow "${source}")
   endforeach()
   add_custom_command(
-    OUTPUT "${dir}/bitmap.inc" "${dir}/bitmap_names.h"
+    OUTPUT ${outputs}
     COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
             ${shadow_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -219,11 +257,13 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
   # A custom command is attached to targets of its own directory only, and
   # the caller's directory need not be the target's: a target defined here
   # carries the step, and the user's target depends on it.
-  add_custom_target(${target}_vornix_bitmaps DEPENDS "${dir}/bitmap.inc")
+  add_custom_target(${target}_vornix_bitmaps DEPENDS ${outputs})
   if(program_target)
     add_dependencies(${target}_vornix_bitmaps ${program_target})
   endif()
   add_dependencies(${target} ${target}_vornix_bitmaps)
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/vornixPieces.cmake")
 
 cmake_policy(POP)

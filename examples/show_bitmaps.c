@@ -6,8 +6,13 @@
 #include <stdio.h>
 
 typedef unsigned char BYTE;
+#ifdef SHOW_COMPILED_ARRAYS
+/* The build compiled the arrays (COMPILE); the header declares them. */
+#include "bitmap_arrays.h"
+#else
 #include "bitmap.inc"
 #include "bitmap_names.h"
+#endif
 
 struct bitmap {
   const char* name;

@@ -6,6 +6,7 @@
 // file and time stamp, so that the build tool rebuilds nothing after it.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "bitmap.h"
 #include "bitmap_names.h"
+#include "bitmap_pieces.h"
 #include "output.h"
 #include "platform.h"
 #include "write_text.h"
@@ -23,7 +25,8 @@ constexpr char kUsage[] =
     "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
     "                      [--name NAME]... [--no-shadow DIR]... "
     "[--stamp FILE]\n"
-    "                      [--] [BITMAP]...\n";
+    "                      [--piece-size N [--pieces N] [--prefix PREFIX]\n"
+    "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n";
 
 void print_error(const std::string& text) {
   std::string line = "vornix-bitmaps: " + text + "\n";
@@ -77,7 +80,7 @@ bool exists(const std::string& name) {
 // would be included in place of the one made here.
 bool check_shadow(const std::string& dir) {
   bool clear = true;
-  for (const char* file : {"bitmap.inc", "bitmap_names.h"}) {
+  for (const char* file : {"bitmap.inc", "bitmap_names.h", "bitmap_arrays.h"}) {
     std::string name = dir + "/" + file;
     if (exists(name)) {
       print_error(
@@ -140,7 +143,9 @@ bool finish(const std::string& name) {
 // Converts `paths` into `inc`. Every file is read, so that each one that
 // fails is reported; after the first failure nothing more is written and
 // `inc` is left as it was.
-bool write_inc(const std::vector<std::string>& paths, const std::string& inc) {
+// `shapes`, when given, receives each bitmap's width, height and size.
+bool write_inc(const std::vector<std::string>& paths, const std::string& inc,
+               std::vector<BitmapShape>* shapes = nullptr) {
   static Bitmap bitmap;
   if (!begin_output(inc.c_str())) {
     print_error(inc + ": cannot be written: " + reason(errno));
@@ -152,6 +157,9 @@ bool write_inc(const std::vector<std::string>& paths, const std::string& inc) {
       converted = false;
     } else if (converted) {
       write_block(static_cast<int>(i), bitmap);
+      if (shapes != nullptr) {
+        shapes->push_back({bitmap.width, bitmap.height, bitmap.size});
+      }
     }
   }
   if (!converted) {
@@ -162,15 +170,92 @@ bool write_inc(const std::vector<std::string>& paths, const std::string& inc) {
   return finish(inc);
 }
 
-bool write_names(const std::vector<std::string>& names,
-                 const std::string& header) {
-  if (!begin_output(header.c_str())) {
-    print_error(header + ": cannot be written: " + reason(errno));
+bool write_file(const std::string& text, const std::string& name) {
+  if (!begin_output(name.c_str())) {
+    print_error(name + ": cannot be written: " + reason(errno));
     return false;
   }
-  std::string text = names_header(names);
   write_output(text.data(), text.size());
-  return finish(header);
+  return finish(name);
+}
+
+bool write_names(const std::vector<std::string>& names,
+                 const std::string& header) {
+  return write_file(names_header(names), header);
+}
+
+// The arrays compiled by the build: `pieces` pieces of `piece_size`
+// bitmaps (the last ones shorter or empty), each a bitmap.inc and a source
+// named by `suffix`, then bitmap_arrays.h as `header`. Every bitmap is read
+// before any piece is written, so that each one that fails is reported and
+// a failure leaves every output as it was.
+bool write_pieces(const std::vector<std::string>& paths,
+                  const std::vector<std::string>& names,
+                  const std::string& prefix, std::size_t piece_size,
+                  std::size_t pieces, const std::string& suffix,
+                  const std::string& dir, const std::string& header) {
+  static Bitmap bitmap;
+  bool readable = true;
+  for (const std::string& path : paths) {
+    readable = read_file(path, bitmap) && readable;
+  }
+  if (!readable) return false;
+  std::vector<std::string> symbols;
+  symbols.reserve(names.size());
+  for (const std::string& name : names) {
+    symbols.push_back(array_symbol(prefix, name));
+  }
+  std::vector<BitmapShape> shapes;
+  const std::string in_dir = dir + "/";
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    std::size_t first = piece * piece_size;
+    if (first > paths.size()) first = paths.size();
+    std::size_t count = paths.size() - first;
+    if (count > piece_size) count = piece_size;
+    auto begin = paths.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<std::string> part(begin,
+                                  begin + static_cast<std::ptrdiff_t>(count));
+    std::string inc = piece_inc_name(piece);
+    if (!write_inc(part, in_dir + inc, &shapes) ||
+        !write_file(piece_source(symbols, shapes, first, count, inc),
+                    in_dir + piece_source_name(piece, suffix))) {
+      return false;
+    }
+  }
+  return write_file(arrays_header(names, symbols, shapes), header);
+}
+
+// Checks the options of the pieces, then writes them: `pieces` as given,
+// else as many as the list fills.
+bool write_arrays(const std::vector<std::string>& paths,
+                  const std::vector<std::string>& names, const char* piece_size,
+                  const char* pieces, const char* prefix, const char* suffix,
+                  const std::string& dir, const std::string& header) {
+  std::size_t size = 0;
+  std::size_t count = 0;
+  std::string problem;
+  if (!parse_count(piece_size, size)) {
+    problem = std::string("--piece-size ") + piece_size +
+              ": give the number of bitmaps in a piece, 1 or more";
+  } else if (pieces != nullptr && !parse_count(pieces, count)) {
+    problem = std::string("--pieces ") + pieces +
+              ": give the number of pieces, 1 or more";
+  } else if (prefix != nullptr && !check_prefix(prefix, problem)) {
+    problem = "--prefix: " + problem;
+  } else if (pieces != nullptr && pieces_needed(paths.size(), size) > count) {
+    problem = "the list holds " + std::to_string(paths.size()) +
+              " bitmaps, more than " + pieces + " pieces of " + piece_size +
+              " hold: the list changed since the build was set up, or an "
+              "entry gave more than one file; configure again, or give a "
+              "larger piece size";
+  }
+  if (!problem.empty()) {
+    print_error(problem);
+    return false;
+  }
+  if (pieces == nullptr) count = pieces_needed(paths.size(), size);
+  return write_pieces(paths, names, prefix ? prefix : "", size, count,
+                      suffix ? suffix : ".c", dir, header);
 }
 
 // Sets `value` to the argument after option `option` at argv[at], advancing
@@ -197,6 +282,10 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> paths;
   std::vector<std::string> names;
   std::vector<std::string> source_dirs;
+  const char* piece_size = nullptr;
+  const char* pieces = nullptr;
+  const char* prefix = nullptr;
+  const char* suffix = nullptr;
   bool usage_error = false;
   int at = 1;
   for (; at < argc && !usage_error; ++at) {
@@ -221,6 +310,14 @@ int main(int argc, char* argv[]) {
       if (value != nullptr) source_dirs.push_back(value);
     } else if (take_value(argc, argv, at, "--stamp", value)) {
       if (value != nullptr) stamp = value;
+    } else if (take_value(argc, argv, at, "--piece-size", value)) {
+      piece_size = value;
+    } else if (take_value(argc, argv, at, "--pieces", value)) {
+      pieces = value;
+    } else if (take_value(argc, argv, at, "--prefix", value)) {
+      prefix = value;
+    } else if (take_value(argc, argv, at, "--piece-suffix", value)) {
+      suffix = value;
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");
@@ -241,7 +338,14 @@ int main(int argc, char* argv[]) {
     write_text(stderr, kUsage, sizeof kUsage - 1);
     return 1;
   }
-  if (header.empty()) header = dir + "/bitmap_names.h";
+  if (piece_size == nullptr && (pieces || prefix || suffix)) {
+    print_error("--pieces, --prefix and --piece-suffix go with --piece-size");
+    write_text(stderr, kUsage, sizeof kUsage - 1);
+    return 1;
+  }
+  if (header.empty()) {
+    header = dir + (piece_size ? "/bitmap_arrays.h" : "/bitmap_names.h");
+  }
 
   if (!names.empty() && names.size() != paths.size()) {
     print_error(std::to_string(names.size()) + " names for " +
@@ -264,8 +368,15 @@ int main(int argc, char* argv[]) {
   }
   if (!clear) return 1;
 
-  if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
-  if (!write_names(names, header)) return 1;
+  if (piece_size != nullptr) {
+    if (!write_arrays(paths, names, piece_size, pieces, prefix, suffix, dir,
+                      header)) {
+      return 1;
+    }
+  } else {
+    if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
+    if (!write_names(names, header)) return 1;
+  }
   if (!stamp.empty() && !touch_stamp(stamp)) return 1;
   return 0;
 }

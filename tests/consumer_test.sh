@@ -38,6 +38,8 @@ grep -qxF "vornix_DIR:PATH=$prefix/lib/cmake/vornix" "$out/CMakeCache.txt" || {
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
 "$out/show_smiley" > "$tmp/smiley.txt"
 cmp "$tmp/smiley.txt" "$source/tests/data/show_smiley.txt"
+"$out/show_compiled" > "$tmp/compiled.txt"
+cmp "$tmp/compiled.txt" "$source/tests/data/show_bitmaps.txt"
 
 all_inc="$out/vornix_bitmaps/show_bitmaps/bitmap.inc"
 smiley_inc="$out/vornix_bitmaps/show_smiley/bitmap.inc"

@@ -47,6 +47,9 @@ grep -qF "$prefix/bin/vornix-bitmaps" "$out/build.ninja" ||
   fail "the bitmaps were not converted by the installed vornix"
 "$out/show_bitmaps" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"
+is_i686 "$out/show_compiled" || fail "show_compiled is not an i686 program"
+"$out/show_compiled" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"
 
 # The subproject without a program for this machine: a nested build makes
 # the tools for this machine, nothing of vornix is compiled for the target,

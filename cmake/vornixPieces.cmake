@@ -1,0 +1,111 @@
+# SPDX-License-Identifier: MIT
+# COMPILE of vornix_add_bitmaps(): the build compiles the arrays into the
+# target itself, in pieces, and its sources include bitmap_arrays.h alone.
+# Included by vornixBitmaps.cmake, whose policies it keeps.
+
+# A piece holds about this many data bytes: enough that starting the
+# compiler costs little beside compiling the piece (about 10 ms against
+# 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
+# small part of a large set and that the pieces keep several cores busy.
+set(_vornix_piece_bytes 262144)
+
+# Sets <out_size> to the number of bitmaps in a piece and <out_pieces> to
+# the number of pieces for the list <bitmaps>: PIECE_SIZE when given, else
+# as many bitmaps as make _vornix_piece_bytes by the sizes the files have
+# now. A file not there yet, or named by a generator expression, counts as
+# full (32768 data bytes); the sizes decide only how the list is cut, never
+# what is in it.
+function(_vornix_pieces_plan where bitmaps piece_size out_size out_pieces)
+  list(LENGTH bitmaps count)
+  if(piece_size STREQUAL "")
+    set(total 0)
+    foreach(bitmap IN LISTS bitmaps)
+      set(bytes 32768)
+      if(NOT IS_ABSOLUTE "${bitmap}")
+        set(bitmap "${CMAKE_CURRENT_SOURCE_DIR}/${bitmap}")
+      endif()
+      if(NOT bitmap MATCHES "\\$<" AND EXISTS "${bitmap}" AND NOT IS_DIRECTORY "${bitmap}")
+        file(SIZE "${bitmap}" bytes)
+        math(EXPR bytes "${bytes} - 16")
+        if(bytes LESS 1)
+          set(bytes 1)
+        elseif(bytes GREATER 32768)
+          set(bytes 32768)
+        endif()
+      endif()
+      math(EXPR total "${total} + ${bytes}")
+    endforeach()
+    math(EXPR piece_size "${count} * ${_vornix_piece_bytes} / ${total}")
+    if(piece_size LESS 1)
+      set(piece_size 1)
+    endif()
+  elseif(NOT piece_size MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${where}: PIECE_SIZE ${piece_size} is no number of bitmaps; "
+                        "give 1 or more")
+  endif()
+  math(EXPR pieces "(${count} + ${piece_size} - 1) / ${piece_size}")
+  set(${out_size} ${piece_size} PARENT_SCOPE)
+  set(${out_pieces} ${pieces} PARENT_SCOPE)
+endfunction()
+
+# Sets <out_prefix> to the prefix of the global array names: PREFIX when
+# given, else the target's name as a C identifier and '_'. Two targets of
+# one build may not share a prefix, or their arrays would clash.
+function(_vornix_pieces_prefix where target prefix given out_prefix)
+  if(NOT given)
+    string(MAKE_C_IDENTIFIER "${target}" prefix)
+    string(APPEND prefix "_")
+  endif()
+  if(NOT prefix MATCHES "^([A-Za-z]([A-Za-z0-9]|_[A-Za-z0-9])*_?)?$")
+    message(FATAL_ERROR "${where}: the prefix '${prefix}' of the array names is no "
+                        "start of a C identifier that the compiler leaves to programs "
+                        "(letters, digits and single '_', a letter first); give "
+                        "another with PREFIX")
+  endif()
+  get_property(taken GLOBAL PROPERTY VORNIX_ARRAY_PREFIXES)
+  foreach(entry IN LISTS taken)
+    if(entry MATCHES "^([^=]*)=(.*)$" AND CMAKE_MATCH_1 STREQUAL "${prefix}")
+      message(FATAL_ERROR "${where}: the arrays of '${CMAKE_MATCH_2}' already have the "
+                          "prefix '${prefix}'; give one of the two another with PREFIX")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VORNIX_ARRAY_PREFIXES "${prefix}=${target}")
+  set(${out_prefix} "${prefix}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out_arguments> to the step's options for the pieces and <out_outputs>
+# to the files it writes in <dir>, and adds the pieces' sources to <target>.
+# They are C where the project has C, else C++.
+function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
+         out_arguments out_outputs)
+  _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" piece_size pieces)
+  _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if("C" IN_LIST languages)
+    set(suffix .c)
+  elseif("CXX" IN_LIST languages)
+    set(suffix .cpp)
+  else()
+    message(FATAL_ERROR "${where}: COMPILE needs C or C++ enabled in the project, to "
+                        "compile the arrays")
+  endif()
+  set(outputs "${dir}/bitmap_arrays.h")
+  set(sources "")
+  math(EXPR last "${pieces} - 1")
+  foreach(piece RANGE ${last})
+    list(APPEND outputs "${dir}/piece${piece}.inc" "${dir}/piece${piece}${suffix}")
+    list(APPEND sources "${dir}/piece${piece}${suffix}")
+  endforeach()
+  # Each piece stays a unit of its own: a unity build would join them, and
+  # their blocks' names clash.
+  set_source_files_properties(${sources} PROPERTIES
+    GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+    SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${sources})
+  set(arguments --piece-size ${piece_size} --pieces ${pieces} --piece-suffix ${suffix})
+  if(NOT prefix STREQUAL "")
+    list(APPEND arguments --prefix "${prefix}")
+  endif()
+  set(${out_arguments} "${arguments}" PARENT_SCOPE)
+  set(${out_outputs} "${outputs}" PARENT_SCOPE)
+endfunction()

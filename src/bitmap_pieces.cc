@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+
+#include "bitmap_pieces.h"
+
+#include <cstdio>
+
+namespace {
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '_';
+}
+
+// The declaration of one array. A bitmap without data is declared without
+// a size: "[0]" is no ISO C or C++.
+std::string declaration(const std::string& symbol, const BitmapShape& shape) {
+  std::string size = shape[2] == 0 ? "" : std::to_string(shape[2]);
+  return "extern const unsigned char " + symbol + "[" + size + "];\n";
+}
+
+const char kCBegin[] = "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
+const char kCEnd[] = "#ifdef __cplusplus\n}\n#endif\n";
+
+// Blanks that take `text` to `column`, at least one.
+std::string pad(const std::string& text, std::size_t column) {
+  return std::string(text.size() < column ? column - text.size() : 1, ' ');
+}
+
+}  // namespace
+
+bool check_prefix(const std::string& prefix, std::string& problem) {
+  bool good = prefix.empty() || !(prefix[0] >= '0' && prefix[0] <= '9');
+  for (char c : prefix) good = good && is_word_char(c);
+  if (!good) {
+    problem = "the prefix '" + prefix +
+              "' cannot start a C identifier; give letters, digits and '_', "
+              "not a digit first";
+    return false;
+  }
+  if (!prefix.empty() &&
+      (prefix[0] == '_' || prefix.find("__") != std::string::npos)) {
+    problem = "the prefix '" + prefix +
+              "' makes names reserved to the compiler (it starts with '_' or "
+              "holds \"__\"); give another";
+    return false;
+  }
+  return true;
+}
+
+std::string array_symbol(const std::string& prefix, const std::string& name) {
+  return prefix + name + "_data";
+}
+
+bool parse_count(const char* text, std::size_t& count) {
+  count = 0;
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9' || count > 1000000) return false;
+    count = count * 10 + static_cast<std::size_t>(*text - '0');
+  }
+  return count > 0;
+}
+
+std::size_t pieces_needed(std::size_t count, std::size_t piece_size) {
+  std::size_t pieces = (count + piece_size - 1) / piece_size;
+  return pieces == 0 ? 1 : pieces;
+}
+
+std::string piece_inc_name(std::size_t piece) {
+  return "piece" + std::to_string(piece) + ".inc";
+}
+
+std::string piece_source_name(std::size_t piece, const std::string& suffix) {
+  return "piece" + std::to_string(piece) + suffix;
+}
+
+std::string piece_source(const std::vector<std::string>& symbols,
+                         const std::vector<BitmapShape>& shapes,
+                         std::size_t first, std::size_t count,
+                         const std::string& inc) {
+  std::string text =
+      "/* Made by vornix-bitmaps, do not edit: the arrays of " +
+      (count == 0 ? std::string("no bitmap")
+                  : "the bitmaps " + std::to_string(first) + " to " +
+                        std::to_string(first + count - 1)) +
+      " of the list\n   (counted from 0). */\n";
+  if (count == 0) {
+    // ISO C wants a declaration in every unit.
+    return text + "typedef int vornix_no_bitmaps_in_this_piece;\n";
+  }
+  bool empty_array = false;
+  std::string declarations;
+  std::string names;
+  for (std::size_t i = 0; i < count; ++i) {
+    declarations += declaration(symbols[first + i], shapes[first + i]);
+    char block[32];
+    std::snprintf(block, sizeof block, "bitmap%02zx", i);
+    names += std::string("#define ") + block + " " + symbols[first + i] + "\n";
+    empty_array = empty_array || shapes[first + i][2] == 0;
+  }
+  if (empty_array) {
+    // The block of a bitmap without data is a zero-length array with an
+    // empty initialiser, which GCC and Clang take as an extension.
+    text +=
+        "#if defined(__GNUC__)\n"
+        "#pragma GCC diagnostic ignored \"-Wpedantic\"\n"
+        "#endif\n";
+  }
+  return text + kCBegin + declarations + kCEnd +
+         "#undef BYTE\n#define BYTE const unsigned char\n" + names +
+         "#include \"" + inc + "\"\n";
+}
+
+std::string arrays_header(const std::vector<std::string>& names,
+                          const std::vector<std::string>& symbols,
+                          const std::vector<BitmapShape>& shapes) {
+  // The values line up one blank after the longest macro, <name>_height.
+  std::size_t longest = 0;
+  for (const std::string& name : names) {
+    if (name.size() > longest) longest = name.size();
+  }
+  const std::size_t column = longest + sizeof "_height";
+  std::string text =
+      "/* Made by vornix-bitmaps, do not edit: the bitmaps the build compiles\n"
+      "   into this target, in the order of its list. */\n"
+      "#ifndef VORNIX_BITMAP_ARRAYS_H_\n#define VORNIX_BITMAP_ARRAYS_H_\n\n";
+  text += kCBegin;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += declaration(symbols[i], shapes[i]);
+  }
+  text += kCEnd;
+  text += '\n';
+  std::string entries;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    const std::string values[] = {symbols[i], std::to_string(shapes[i][0]),
+                                  std::to_string(shapes[i][1]),
+                                  std::to_string(shapes[i][2])};
+    const char* const suffixes[] = {"_bitmap", "_width", "_height", "_size"};
+    for (int field = 0; field < 4; ++field) {
+      std::string macro = name + suffixes[field];
+      text += "#define " + macro + pad(macro, column) + values[field] + "\n";
+    }
+    entries += i == 0 ? "  X(" : " \\\n  X(";
+    entries += name;
+    for (const char* suffix : suffixes) {
+      entries.append(", ").append(name).append(suffix);
+    }
+    entries += ')';
+  }
+  text += "#define VORNIX_BITMAP_COUNT " + std::to_string(names.size()) +
+          "\n#define VORNIX_BITMAPS(X) \\\n" + entries + "\n\n#endif\n";
+  return text;
+}

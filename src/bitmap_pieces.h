@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The texts vornix-bitmaps writes when the build compiles the arrays itself:
+// the list cut into pieces, each piece a bitmap.inc of its own (as vornix
+// writes it for that part of the list) and a source that defines the
+// piece's arrays under global names, and one header, bitmap_arrays.h, that
+// declares them all for the target's sources.
+#ifndef VORNIX_BITMAP_PIECES_H_
+#define VORNIX_BITMAP_PIECES_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Width, height and data size of one bitmap, as its block defines them.
+using BitmapShape = std::array<unsigned, 3>;
+
+// Checks the prefix of the global array names; on a bad one sets `problem`
+// to a sentence saying what to do and returns false. A prefix is empty or
+// starts a C identifier: a letter, then letters, digits and single '_'.
+bool check_prefix(const std::string& prefix, std::string& problem);
+
+// The global name of the array of the bitmap named `name`: <prefix><name>_data.
+// It never equals a macro of bitmap_arrays.h or of a piece's bitmap.inc.
+std::string array_symbol(const std::string& prefix, const std::string& name);
+
+// Sets `count` to the number `text` gives in decimal digits, 1 or more, and
+// returns true; returns false for anything else.
+bool parse_count(const char* text, std::size_t& count);
+
+// The number of pieces of at most `piece_size` bitmaps that `count` bitmaps
+// fill (at least one).
+std::size_t pieces_needed(std::size_t count, std::size_t piece_size);
+
+// The file names of piece `piece`: its bitmap.inc ("piece3.inc") and its
+// source ("piece3" and `suffix`).
+std::string piece_inc_name(std::size_t piece);
+std::string piece_source_name(std::size_t piece, const std::string& suffix);
+
+// The source of a piece that holds the bitmaps `first` .. `first + count - 1`
+// of the list: it declares their arrays, with C linkage and the sizes of
+// `shapes`, and includes the piece's bitmap.inc, `inc`, with BYTE and the
+// names bitmap00 .. given the global names, so that the blocks define the
+// arrays. C and C++ compile it alike.
+std::string piece_source(const std::vector<std::string>& symbols,
+                         const std::vector<BitmapShape>& shapes,
+                         std::size_t first, std::size_t count,
+                         const std::string& inc);
+
+// The text of bitmap_arrays.h for the bitmaps `names` in index order: for
+// each an extern const declaration of its array, <name>_bitmap naming it,
+// <name>_width, <name>_height and <name>_size as numbers,
+// VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), as bitmap_names.h has them.
+std::string arrays_header(const std::vector<std::string>& names,
+                          const std::vector<std::string>& symbols,
+                          const std::vector<BitmapShape>& shapes);
+
+#endif  // VORNIX_BITMAP_PIECES_H_

@@ -1,0 +1,75 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# examples/make/Makefile.arrays with GNU make: the build compiles the arrays
+# in pieces and show_bitmaps.c includes only bitmap_arrays.h:
+#   - the program prints what the plain recipe's does; each piece is what
+#     vornix writes for its part of the list; no bitmap.inc is made;
+#   - a second run runs nothing; touching a bitmap compiles nothing;
+#     changing one compiles its piece alone; editing the source compiles
+#     no piece; smaller pieces are more pieces;
+#   - a bad PIECE_SIZE is refused; a bitmap with too much data fails the
+#     run, naming it;
+#   - the commands of the Makefile's header, verbatim.
+#   make_arrays_test.sh <make> <vornix> <source dir>
+set -eu
+make=$1
+vornix=$2
+source=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "$*"; exit 1; }
+
+mkdir "$tmp/source" "$tmp/build dir"
+cp -R "$source/examples" "$tmp/source/"
+examples="$tmp/source/examples"
+makefile="$examples/make/Makefile.arrays"
+cd "$tmp/build dir"
+run() { "$make" -f "$makefile" VORNIX="$vornix" "$@" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "make $* failed"; }; }
+# compiled: the units compiled, one a line.
+compiled() { sed -n 's/.* -c -o \([^ ]*\) .*/\1/p' "$tmp/log" | sort | tr '\n' ' '; }
+
+run -j4
+./show_bitmaps > "$tmp/all.txt"
+cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
+[ ! -e bitmap.inc ] || fail "a bitmap.inc was made"
+(mkdir "$tmp/plain" && cd "$tmp/plain" &&
+ "$vornix" "$examples/checker.bin" "$examples/smiley.bin" > /dev/null) && cmp "$tmp/plain/bitmap.inc" piece0.inc
+(cd "$tmp/plain" && "$vornix" "$examples/arrow.bin" > /dev/null) && cmp "$tmp/plain/bitmap.inc" piece1.inc
+[ ! -e piece2.c ] || fail "three bitmaps in pieces of two gave a third piece"
+
+run
+[ -z "$(compiled)" ] && ! grep -q vornix-bitmaps "$tmp/log" || { cat "$tmp/log"; fail "a second run ran a command"; }
+touch "$examples/checker.bin"
+run
+[ -z "$(compiled)" ] || { cat "$tmp/log"; fail "touching a bitmap compiled"; }
+printf '\377' | dd of="$examples/arrow.bin" bs=1 seek=17 conv=notrunc 2> /dev/null
+run
+[ "$(compiled)" = "piece1.o " ] || { cat "$tmp/log"; fail "changing arrow.bin compiled $(compiled)"; }
+cp "$source/examples/arrow.bin" "$examples/arrow.bin"
+run
+./show_bitmaps | cmp - "$source/tests/data/show_bitmaps.txt"
+touch "$examples/show_bitmaps.c"
+run
+[ "$(compiled)" = "show_bitmaps.o " ] || { cat "$tmp/log"; fail "editing the source compiled $(compiled)"; }
+run PIECE_SIZE=1
+[ "$(compiled)" = "piece0.o piece1.o piece2.o " ] || { cat "$tmp/log"; fail "a new cut compiled $(compiled)"; }
+[ -f piece2.c ] && [ -f piece2.o ] || fail "PIECE_SIZE=1 did not give three pieces"
+./show_bitmaps | cmp - "$source/tests/data/show_bitmaps.txt"
+
+if "$make" -f "$makefile" VORNIX="$vornix" PIECE_SIZE=0 > "$tmp/log" 2>&1; then fail "PIECE_SIZE=0 was taken"; fi
+grep -qF "PIECE_SIZE is '0'; give the number of bitmaps in a piece, 1 or more" "$tmp/log" ||
+  { cat "$tmp/log"; fail "PIECE_SIZE=0 was not refused"; }
+head -c 32785 /dev/zero > "$examples/smiley.bin"
+if "$make" -f "$makefile" VORNIX="$vornix" > "$tmp/log" 2>&1; then fail "a bitmap with too much data built"; fi
+grep -qF "vornix-bitmaps: $examples/smiley.bin: has more than 32768 data bytes" "$tmp/log" ||
+  { cat "$tmp/log"; fail "the bitmap with too much data was not named"; }
+cp "$source/examples/smiley.bin" "$examples/smiley.bin"
+
+# The header's commands, with the path to vornix put in.
+mkdir "$tmp/tree" && cp -R "$source/examples" "$tmp/tree/" && mkdir "$tmp/tree/build"
+ln -s "$(dirname "$vornix")" "$tmp/tree/build/release"
+sed -n 's/^#   //p' "$source/examples/make/Makefile.arrays" > "$tmp/header.sh"
+[ "$(wc -l < "$tmp/header.sh")" = 2 ] || { cat "$tmp/header.sh"; fail "the header's commands changed"; }
+(cd "$tmp/tree" && sh -e "$tmp/header.sh") > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the header's commands failed"; }
+"$tmp/tree/build/make-arrays/show_bitmaps" | cmp - "$source/tests/data/show_bitmaps.txt"
+echo "make arrays: every case passed"

@@ -1,0 +1,47 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The Meson recipe of tests/meson_arrays, with this checkout as the Meson
+# subproject and -Wall -Wextra -Wpedantic -Werror: the build compiles the
+# arrays in pieces and show_bitmaps.c includes only bitmap_arrays.h. The
+# program prints what the plain recipe's does, each piece is what vornix
+# writes for its part of the list, touching a bitmap compiles nothing,
+# changing one compiles its piece alone, and a second build does nothing.
+#   meson_arrays_test.sh <meson> <vornix> <source dir>
+set -eu
+meson=$1
+vornix=$2
+source=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "$*"; exit 1; }
+
+project="$tmp/project dir"
+cp -R "$source/tests/meson_arrays" "$project"
+cp -R "$source/examples" "$project/"
+mkdir "$project/subprojects" "$project/subprojects/vornix"
+cp -R "$source/meson.build" "$source/meson_options.txt" "$source/src" "$source/doc" \
+  "$project/subprojects/vornix/"
+out="$tmp/build dir"
+"$meson" setup --fatal-meson-warnings "$out" "$project" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson setup failed"; }
+build() { ninja -C "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build failed"; }; }
+compiled() { sed -n 's|.*Compiling C object icons/show_bitmaps.p/\([^ ]*\)$|\1|p' "$tmp/log" | sort | tr '\n' ' '; }
+build
+"$out/icons/show_bitmaps" | cmp - "$source/tests/data/show_bitmaps.txt"
+examples="$project/examples"
+(mkdir "$tmp/plain" && cd "$tmp/plain" &&
+ "$vornix" "$examples/checker.bin" "$examples/smiley.bin" > /dev/null) &&
+  cmp "$tmp/plain/bitmap.inc" "$out/icons/piece0.inc"
+(cd "$tmp/plain" && "$vornix" "$examples/arrow.bin" > /dev/null) &&
+  cmp "$tmp/plain/bitmap.inc" "$out/icons/piece1.inc"
+
+build
+grep -q "no work to do" "$tmp/log" || { cat "$tmp/log"; fail "a second build had work"; }
+touch "$examples/smiley.bin"
+build
+[ -z "$(compiled)" ] || { cat "$tmp/log"; fail "touching a bitmap compiled $(compiled)"; }
+printf '\377' | dd of="$examples/arrow.bin" bs=1 seek=17 conv=notrunc 2> /dev/null
+build
+[ "$(compiled)" = "meson-generated_.._piece1.c.o " ] ||
+  { cat "$tmp/log"; fail "changing arrow.bin compiled $(compiled)"; }
+echo "meson arrays: every case passed"
