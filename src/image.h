@@ -66,8 +66,11 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
 // truncated and damaged files without a word: the chunks and checksums of a
 // PNG, the blocks of a GIF up to its first image, the pixel array of a BMP,
 // the end marker of a JPEG. False with a message for a broken file.
+// A PNG's or BMP's sides are checked against `layout` here too, since the
+// library takes them for damage when they are very large.
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           char* message, std::size_t message_size);
+                           Layout layout, char* message,
+                           std::size_t message_size);
 
 // Refuses, with a message, an image whose sides or pixel data in `layout`
 // do not fit a bitmap.

@@ -19,10 +19,11 @@ bool starts_with(const unsigned char* bytes, std::size_t size,
 // The decoding library's own bound on every allocation for one image: its
 // largest buffers are the decoded pixels (up to 8 bytes a pixel for 16-bit
 // RGBA), PNG's inflated rows, which it grows by doubling to twice that, and
-// the concatenated compressed data, at most the file.
+// the concatenated compressed data, at most the file; and a MiB for its
+// tables (a GIF decoder's record alone is about 34 KiB).
 std::size_t decoder_memory(std::size_t width, std::size_t height,
                            std::size_t file_size) {
-  return 16 * (width + 1) * height + file_size + 65536;
+  return 16 * (width + 1) * height + file_size + 1024 * 1024;
 }
 
 }  // namespace
@@ -51,16 +52,17 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   }
   if (size > kImageFileLimit) {
     std::snprintf(message, message_size,
-                  "more than %zu bytes: an image file is at most that",
+                  "larger than %zu bytes, the most an image file may have",
                   kImageFileLimit);
     return false;
   }
   if (std::strcmp(format, "PNM") == 0) {
     return decode_pnm(bytes, size, layout, pixels, message, message_size);
   }
-  if (!check_image_structure(bytes, size, message, message_size)) return false;
+  if (!check_image_structure(bytes, size, layout, message, message_size)) return false;
 
   const int length = static_cast<int>(size);
+  limit_decoder_memory(decoder_memory(0, 0, size));
   int width = 0;
   int height = 0;
   int channels = 0;

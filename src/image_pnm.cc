@@ -84,8 +84,7 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
   }
   if (maxval == 0 || maxval > 65535) {
     std::snprintf(message, message_size,
-                  "damaged PNM header: maxval %u is not 1 to 65535",
-                  static_cast<unsigned>(maxval));
+                  "damaged PNM header: its maxval is not 1 to 65535");
     return false;
   }
   // A raw raster starts after the single white space that ends the header.
