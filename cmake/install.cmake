@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Installs the program, its manual page, the build helper vornix-bitmaps and
-# a CMake package that gives find_package(vornix), the imported target
-# vornix::vornix and the function vornix_add_bitmaps().
+# Installs the program, the image converter vornix-image, their manual pages,
+# the build helper vornix-bitmaps and a CMake package that gives
+# find_package(vornix), the imported targets vornix::vornix and
+# vornix::vornix-image and the function vornix_add_bitmaps().
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +11,10 @@ set(VORNIX_PACKAGE_DIR lib/cmake/vornix)
 
 install(TARGETS vornix EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(VORNIX_IMAGES)
+  install(TARGETS vornix-image EXPORT vornixTargets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -18,6 +23,9 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # the same sources always give the same packages.
 find_program(GZIP gzip)
 set(vornix_manual_pages vornix.1 vornix-bitmaps.1)
+if(VORNIX_IMAGES)
+  list(APPEND vornix_manual_pages vornix-image.1)
+endif()
 if(GZIP)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
   set(compressed_pages)

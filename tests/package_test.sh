@@ -30,8 +30,9 @@ done
 dpkg-deb --contents "$deb" > "$tmp/deb.list"
 tar -tzf "$tgz" > "$tmp/tgz.list"
 doc=share/doc/vornix
-for file in bin/vornix bin/vornix-bitmaps share/man/man1/vornix.1.gz \
-            share/man/man1/vornix-bitmaps.1.gz lib/cmake/vornix/vornixConfig.cmake \
+for file in bin/vornix bin/vornix-bitmaps bin/vornix-image share/man/man1/vornix.1.gz \
+            share/man/man1/vornix-bitmaps.1.gz share/man/man1/vornix-image.1.gz \
+            lib/cmake/vornix/vornixConfig.cmake \
             lib/cmake/vornix/vornixBitmaps.cmake lib/cmake/vornix/vornixTargets.cmake \
             $doc/LICENSE $doc/copyright $doc/changelog.gz; do
   grep -q "\./usr/$file\$" "$tmp/deb.list" || { echo "$file missing from the .deb"; exit 1; }
@@ -41,7 +42,7 @@ done
 # The files themselves, as the .deb holds them.
 dpkg-deb --extract "$deb" "$tmp/root"
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
-for page in vornix.1 vornix-bitmaps.1; do
+for page in vornix.1 vornix-bitmaps.1 vornix-image.1; do
   gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/doc/$page"
 done
 copyright=$tmp/root/usr/$doc/copyright
