@@ -170,16 +170,85 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
   return true;
 }
 
-// A JPEG ends with its end-of-image marker.
+// A JPEG's markers up to its end-of-image marker: every segment within the
+// file, no Huffman table of more than 256 codes and no scan that uses a
+// table not defined before it. The library (stb_image 2.27) writes past its
+// tables for the one and reads outside them for the other.
 bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
                 std::size_t message_size) {
-  if (size < 4 || bytes[size - 2] != 0xff || bytes[size - 1] != 0xd9) {
+  auto truncated = [&] {
     std::snprintf(message, message_size,
-                  "truncated JPEG file: it does not end with the end-of-image "
-                  "marker");
+                  "truncated JPEG file: it ends before its end-of-image marker");
     return false;
+  };
+  auto damaged = [&](const char* what, std::size_t at) {
+    std::snprintf(message, message_size, "damaged JPEG file: %s at byte %zu", what, at);
+    return false;
+  };
+  // Which tables are defined: bit n for DC table n, bit 4 + n for AC.
+  unsigned defined = 0;
+  bool progressive = false;
+  std::size_t at = 2;
+  for (;;) {
+    if (at >= size) return truncated();
+    if (bytes[at] != 0xff) return damaged("no marker", at);
+    while (at < size && bytes[at] == 0xff) ++at;  // fill bytes
+    if (at >= size) return truncated();
+    const unsigned char marker = bytes[at++];
+    if (marker == 0xd9) return true;
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker == 0x00) return damaged("a stuffed zero outside a scan", at - 2);
+    if (size - at < 2) return truncated();
+    const std::size_t length = std::size_t{bytes[at]} << 8 | bytes[at + 1];
+    if (length < 2) return damaged("a segment length below 2", at);
+    if (size - at < length) return truncated();
+    if (marker == 0xc2) progressive = true;
+    if (marker == 0xc4) {
+      const unsigned char* table = bytes + at + 2;
+      const std::size_t end = length - 2;
+      for (std::size_t t = 0; t < end;) {
+        if (end - t < 17) return damaged("a cut Huffman table", at);
+        std::size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += table[t + static_cast<std::size_t>(i)];
+        if (codes > 256) return damaged("a Huffman table of more than 256 codes", at);
+        const unsigned kind = table[t] >> 4;
+        const unsigned slot = table[t] & 15;
+        if (kind <= 1 && slot <= 3) defined |= 1u << (kind * 4 + slot);
+        t += 17 + codes;
+        if (t > end) return damaged("a cut Huffman table", at);
+      }
+    }
+    if (marker == 0xda) {
+      // Components, each with its tables; then the spectral selection and
+      // the successive approximation. A DC scan that is no refinement
+      // decodes with DC tables, a scan reaching past the DC value with AC
+      // tables; a baseline scan with both, whatever its header says.
+      const unsigned char* scan = bytes + at + 2;
+      const std::size_t count = length >= 3 ? scan[0] : 0;
+      if (length < 2 + 1 + 2 * count + 3) return damaged("a cut scan header", at);
+      const unsigned char start = scan[1 + 2 * count];
+      const unsigned char end = progressive ? scan[2 + 2 * count] : 63;
+      const bool refining = progressive && (scan[3 + 2 * count] >> 4) != 0;
+      for (std::size_t c = 0; c < count; ++c) {
+        const unsigned tables = scan[2 + 2 * c];
+        const bool dc = (start == 0 || !progressive) && !refining;
+        if ((dc && (tables >> 4 > 3 || (defined >> (tables >> 4) & 1) == 0)) ||
+            (end > 0 && ((tables & 15) > 3 || (defined >> (4 + (tables & 15)) & 1) == 0))) {
+          return damaged("a scan with an undefined Huffman table", at);
+        }
+      }
+    }
+    at += length;
+    if (marker == 0xda) {
+      // The scan's entropy-coded data runs to the next marker: 0xff that is
+      // not a stuffed zero or a restart marker.
+      while (at + 1 < size && !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
+                                (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7))) {
+        ++at;
+      }
+      if (at + 1 >= size) return truncated();
+    }
   }
-  return true;
 }
 
 }  // namespace

@@ -401,6 +401,16 @@ def refusals(work, cases):
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         jpeg = jpeg_in.read()
 
+    # The baseline JPEG without its Huffman tables.
+    no_tables, at = jpeg[:2], 2
+    while jpeg[at + 1] != 0xda:
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if jpeg[at + 1] != 0xc4:
+            no_tables += jpeg[at:at + 2 + length]
+        at += 2 + length
+    sos_at = len(no_tables) + 2
+    no_tables += jpeg[at:]
+
     table = [
         ([], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
         (["only.png"], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
@@ -452,8 +462,16 @@ def refusals(work, cases):
          "vornix-image: truncated.bmp: truncated BMP file: %d bytes, its pixels need %d\n"
          % (len(bmp) - 5, len(bmp))),
         ([write("truncated.jpg", jpeg[:len(jpeg) - 40]), "out.bin"], 2,
-         "vornix-image: truncated.jpg: truncated JPEG file: it does not end with the "
+         "vornix-image: truncated.jpg: truncated JPEG file: it ends before its "
          "end-of-image marker\n"),
+        # stb_image 2.27 writes past its tables for such a table.
+        ([write("huffman.jpg", b"\xff\xd8\xff\xc4" + struct.pack(">H", 2 + 17 + 257) +
+                b"\x00" + bytes([255, 2] + [0] * 14) + bytes(257) + b"\xff\xd9"), "out.bin"], 2,
+         "vornix-image: huffman.jpg: damaged JPEG file: a Huffman table of more than 256 "
+         "codes at byte 4\n"),
+        ([write("no_tables.jpg", no_tables), "out.bin"], 2,
+         "vornix-image: no_tables.jpg: damaged JPEG file: a scan with an undefined Huffman "
+         "table at byte %d\n" % sos_at),
         ([write("truncated.pgm", b"P5 4 4 255\n" + bytes(15)), "out.bin"], 2,
          "vornix-image: truncated.pgm: truncated PNM file: 15 of 16 bytes of pixels\n"),
         ([write("short.ppm", b"P3 2 1 255\n1 2 3 4 5\n"), "out.bin"], 2,
