@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds vornix.exe with mingw-w64, runs the reader and writer unit
-# tests under wine, runs clang-tidy on the Windows layer, checks that the
-# program imports only system DLLs, and runs it under wine over the
-# end-to-end cases, comparing each result with the native program's:
+# Cross-builds vornix.exe and vornix-image.exe with mingw-w64, runs the
+# reader and writer unit tests under wine, runs clang-tidy on the Windows
+# layer, checks that the programs import only system DLLs, and runs them
+# under wine over the end-to-end cases, comparing each result with the
+# native program's:
 #   .ci/windows.sh [native vornix, default build/release/vornix]
 # On Windows bitmap.inc and standard output are text files, so their lines
 # end in CRLF; apart from that every byte must be the native output. The
@@ -60,16 +61,24 @@ clang-tidy --quiet -p "$build/vornix" src/platform_win32.cc \
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-echo "-- vornix.exe needs only system DLLs"
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p')
-for dll in $dlls; do
-  case ${dll,,} in
-    kernel32.dll | msvcrt.dll | shell32.dll | ucrtbase.dll | api-ms-win-*) ;;
-    *) fail "vornix.exe imports $dll" ;;
-  esac
+for program in "$exe" "$build/vornix/vornix-image.exe"; do
+  echo "-- ${program##*/} needs only system DLLs"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\tDLL Name: //p')
+  for dll in $dlls; do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | shell32.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) fail "${program##*/} imports $dll" ;;
+    esac
+  done
+  echo "$dlls" | tr '\n' ' '
+  echo
 done
-echo "$dlls" | tr '\n' ' '
-echo
+
+# The image conversions and refusals, each bitmap file also made by the
+# native vornix-image and compared byte for byte.
+echo "-- vornix-image.exe under wine"
+/usr/bin/python3 tests/image_test.py "$build/vornix/vornix-image.exe" --emulator "$wine" \
+  --native "$(dirname "$native")/vornix-image" || fail "vornix-image.exe"
 
 work=$(mktemp -d)
 mounts=()

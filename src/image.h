@@ -11,14 +11,14 @@
 #include "bitmap.h"
 
 enum class Layout {
-  kMono,      // 1 bit a pixel, leftmost pixel in the most significant bit
-  kMonoLsb,   // 1 bit a pixel, leftmost pixel in the least significant bit
-  kMonoPages, // pages of 8 rows, one byte a column, top row in bit 0
-  kGray8,     // one byte a pixel: the luminance
-  kRgb565,    // two bytes a pixel, little-endian
-  kRgb565Be,  // two bytes a pixel, big-endian
-  kRgb888,    // R, G, B
-  kRgba8888,  // R, G, B, A, not composited
+  kMono,       // 1 bit a pixel, leftmost pixel in the most significant bit
+  kMonoLsb,    // 1 bit a pixel, leftmost pixel in the least significant bit
+  kMonoPages,  // pages of 8 rows, one byte a column, top row in bit 0
+  kGray8,      // one byte a pixel: the luminance
+  kRgb565,     // two bytes a pixel, little-endian
+  kRgb565Be,   // two bytes a pixel, big-endian
+  kRgb888,     // R, G, B
+  kRgba8888,   // R, G, B, A, not composited
 };
 
 struct ImageOptions {

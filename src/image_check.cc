@@ -17,7 +17,8 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
     table[n] = c;
   }
   return table;
@@ -59,11 +60,13 @@ bool check_png(const unsigned char* bytes, std::size_t size, char* message,
     if (crc32(type, 4 + std::size_t{length}) != stored) {
       char name[5] = {};
       for (int i = 0; i < 4; ++i) {
-        name[i] = type[i] >= 0x20 && type[i] < 0x7f ? static_cast<char>(type[i]) : '?';
+        name[i] = type[i] >= 0x20 && type[i] < 0x7f ? static_cast<char>(type[i])
+                                                    : '?';
       }
-      std::snprintf(message, message_size,
-                    "damaged PNG file: bad checksum in the %s chunk at byte %zu",
-                    name, at);
+      std::snprintf(
+          message, message_size,
+          "damaged PNG file: bad checksum in the %s chunk at byte %zu", name,
+          at);
       return false;
     }
     if (std::memcmp(type, "IEND", 4) == 0) return true;
@@ -114,7 +117,8 @@ bool check_gif(const unsigned char* bytes, std::size_t size, char* message,
       if (!skip_sub_blocks()) return truncated();
       return true;
     } else if (introducer == 0x3b) {
-      std::snprintf(message, message_size, "damaged GIF file: it holds no image");
+      std::snprintf(message, message_size,
+                    "damaged GIF file: it holds no image");
       return false;
     } else {
       std::snprintf(message, message_size,
@@ -129,7 +133,8 @@ bool check_gif(const unsigned char* bytes, std::size_t size, char* message,
 bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
                char* message, std::size_t message_size) {
   if (size < 14 + 16) {
-    std::snprintf(message, message_size, "truncated BMP file: its header is cut short");
+    std::snprintf(message, message_size,
+                  "truncated BMP file: its header is cut short");
     return false;
   }
   std::uint32_t offset = little_endian32(bytes + 10);
@@ -144,7 +149,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     bits = bytes[24] | bytes[25] << 8;
   } else {
     if (header < 40 || size < 14 + std::size_t{40}) {
-      std::snprintf(message, message_size, "truncated BMP file: its header is cut short");
+      std::snprintf(message, message_size,
+                    "truncated BMP file: its header is cut short");
       return false;
     }
     auto to_side = [](std::uint32_t value) -> std::uint64_t {
@@ -156,7 +162,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     bits = bytes[28] | bytes[29] << 8;
     compression = little_endian32(bytes + 30);
   }
-  if (!check_image_size(width, height, layout, message, message_size)) return false;
+  if (!check_image_size(width, height, layout, message, message_size))
+    return false;
   // Compressed pixel arrays the decoder refuses with its own message.
   if (compression != 0 && compression != 3) return true;
   std::uint64_t stride = (width * bits + 31) / 32 * 4;
@@ -177,12 +184,14 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
 bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
                 std::size_t message_size) {
   auto truncated = [&] {
-    std::snprintf(message, message_size,
-                  "truncated JPEG file: it ends before its end-of-image marker");
+    std::snprintf(
+        message, message_size,
+        "truncated JPEG file: it ends before its end-of-image marker");
     return false;
   };
   auto damaged = [&](const char* what, std::size_t at) {
-    std::snprintf(message, message_size, "damaged JPEG file: %s at byte %zu", what, at);
+    std::snprintf(message, message_size, "damaged JPEG file: %s at byte %zu",
+                  what, at);
     return false;
   };
   // Which tables are defined: bit n for DC table n, bit 4 + n for AC.
@@ -209,8 +218,10 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
       for (std::size_t t = 0; t < end;) {
         if (end - t < 17) return damaged("a cut Huffman table", at);
         std::size_t codes = 0;
-        for (int i = 1; i <= 16; ++i) codes += table[t + static_cast<std::size_t>(i)];
-        if (codes > 256) return damaged("a Huffman table of more than 256 codes", at);
+        for (int i = 1; i <= 16; ++i)
+          codes += table[t + static_cast<std::size_t>(i)];
+        if (codes > 256)
+          return damaged("a Huffman table of more than 256 codes", at);
         const unsigned kind = table[t] >> 4;
         const unsigned slot = table[t] & 15;
         if (kind <= 1 && slot <= 3) defined |= 1u << (kind * 4 + slot);
@@ -225,7 +236,8 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
       // tables; a baseline scan with both, whatever its header says.
       const unsigned char* scan = bytes + at + 2;
       const std::size_t count = length >= 3 ? scan[0] : 0;
-      if (length < 2 + 1 + 2 * count + 3) return damaged("a cut scan header", at);
+      if (length < 2 + 1 + 2 * count + 3)
+        return damaged("a cut scan header", at);
       const unsigned char start = scan[1 + 2 * count];
       const unsigned char end = progressive ? scan[2 + 2 * count] : 63;
       const bool refining = progressive && (scan[3 + 2 * count] >> 4) != 0;
@@ -233,7 +245,8 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
         const unsigned tables = scan[2 + 2 * c];
         const bool dc = (start == 0 || !progressive) && !refining;
         if ((dc && (tables >> 4 > 3 || (defined >> (tables >> 4) & 1) == 0)) ||
-            (end > 0 && ((tables & 15) > 3 || (defined >> (4 + (tables & 15)) & 1) == 0))) {
+            (end > 0 && ((tables & 15) > 3 ||
+                         (defined >> (4 + (tables & 15)) & 1) == 0))) {
           return damaged("a scan with an undefined Huffman table", at);
         }
       }
@@ -242,8 +255,9 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
     if (marker == 0xda) {
       // The scan's entropy-coded data runs to the next marker: 0xff that is
       // not a stuffed zero or a restart marker.
-      while (at + 1 < size && !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
-                                (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7))) {
+      while (at + 1 < size &&
+             !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
+               (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7))) {
         ++at;
       }
       if (at + 1 >= size) return truncated();
@@ -270,7 +284,9 @@ bool check_image_structure(const unsigned char* bytes, std::size_t size,
   if (std::strcmp(format, "BMP") == 0) {
     return check_bmp(bytes, size, layout, message, message_size);
   }
-  if (std::strcmp(format, "GIF") == 0) return check_gif(bytes, size, message, message_size);
-  if (std::strcmp(format, "JPEG") == 0) return check_jpeg(bytes, size, message, message_size);
+  if (std::strcmp(format, "GIF") == 0)
+    return check_gif(bytes, size, message, message_size);
+  if (std::strcmp(format, "JPEG") == 0)
+    return check_jpeg(bytes, size, message, message_size);
   return true;
 }

@@ -30,7 +30,8 @@ std::size_t decoder_memory(std::size_t width, std::size_t height,
 
 const char* image_format(const unsigned char* bytes, std::size_t size) {
   if (starts_with(bytes, size, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
-  if (starts_with(bytes, size, "GIF87a", 6) || starts_with(bytes, size, "GIF89a", 6)) {
+  if (starts_with(bytes, size, "GIF87a", 6) ||
+      starts_with(bytes, size, "GIF89a", 6)) {
     return "GIF";
   }
   if (starts_with(bytes, size, "\xff\xd8\xff", 3)) return "JPEG";
@@ -59,7 +60,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   if (std::strcmp(format, "PNM") == 0) {
     return decode_pnm(bytes, size, layout, pixels, message, message_size);
   }
-  if (!check_image_structure(bytes, size, layout, message, message_size)) return false;
+  if (!check_image_structure(bytes, size, layout, message, message_size))
+    return false;
 
   const int length = static_cast<int>(size);
   limit_decoder_memory(decoder_memory(0, 0, size));
@@ -77,7 +79,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
 
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::size_t count =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   unsigned char* rgba = static_cast<unsigned char*>(std::malloc(count * 4));
   if (rgba == nullptr) {
     std::snprintf(message, message_size, "out of memory");
@@ -91,7 +94,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   if (stbi_is_16_bit_from_memory(bytes, length) != 0) {
     stbi_us* samples = stbi_load_16_from_memory(bytes, length, &decoded_width,
                                                 &decoded_height, &channels, 4);
-    if (samples != nullptr && decoded_width == width && decoded_height == height) {
+    if (samples != nullptr && decoded_width == width &&
+        decoded_height == height) {
       for (std::size_t i = 0; i < count * 4; ++i) {
         rgba[i] = static_cast<unsigned char>(samples[i] >> 8);
       }
@@ -101,7 +105,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   } else {
     stbi_uc* samples = stbi_load_from_memory(bytes, length, &decoded_width,
                                              &decoded_height, &channels, 4);
-    if (samples != nullptr && decoded_width == width && decoded_height == height) {
+    if (samples != nullptr && decoded_width == width &&
+        decoded_height == height) {
       std::memcpy(rgba, samples, count * 4);
       decoded = true;
     }
@@ -130,7 +135,8 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
                    const ImageOptions& options, Bitmap& bitmap, char* message,
                    std::size_t message_size) {
   Pixels pixels{};
-  if (!decode_image(bytes, size, options.layout, pixels, message, message_size)) {
+  if (!decode_image(bytes, size, options.layout, pixels, message,
+                    message_size)) {
     return false;
   }
   lay_out_pixels(pixels, options, bitmap);

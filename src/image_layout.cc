@@ -13,10 +13,14 @@ struct LayoutName {
 };
 
 constexpr LayoutName kLayouts[] = {
-    {Layout::kMono, "mono"},         {Layout::kMonoLsb, "mono-lsb"},
-    {Layout::kMonoPages, "mono-pages"}, {Layout::kGray8, "gray8"},
-    {Layout::kRgb565, "rgb565"},     {Layout::kRgb565Be, "rgb565be"},
-    {Layout::kRgb888, "rgb888"},     {Layout::kRgba8888, "rgba8888"},
+    {Layout::kMono, "mono"},
+    {Layout::kMonoLsb, "mono-lsb"},
+    {Layout::kMonoPages, "mono-pages"},
+    {Layout::kGray8, "gray8"},
+    {Layout::kRgb565, "rgb565"},
+    {Layout::kRgb565Be, "rgb565be"},
+    {Layout::kRgb888, "rgb888"},
+    {Layout::kRgba8888, "rgba8888"},
 };
 
 // The largest side the header's 16-bit fields can give.
@@ -42,7 +46,8 @@ unsigned luminance(const Colour& c) {
 
 bool is_ink(const unsigned char* p, const ImageOptions& options) {
   Colour c = pixel_over(p, options.background);
-  bool ink = c.a >= 128 && luminance(c) < static_cast<unsigned>(options.threshold);
+  bool ink =
+      c.a >= 128 && luminance(c) < static_cast<unsigned>(options.threshold);
   return ink != options.invert;
 }
 
@@ -58,10 +63,12 @@ void lay_out_mono(const Pixels& pixels, const ImageOptions& options,
       if (!is_ink(row + x * 4, options)) continue;
       switch (options.layout) {
         case Layout::kMono:
-          out[y * row_bytes + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+          out[y * row_bytes + x / 8] |=
+              static_cast<unsigned char>(0x80 >> (x % 8));
           break;
         case Layout::kMonoLsb:
-          out[y * row_bytes + x / 8] |= static_cast<unsigned char>(1 << (x % 8));
+          out[y * row_bytes + x / 8] |=
+              static_cast<unsigned char>(1 << (x % 8));
           break;
         default:  // kMonoPages
           out[(y / 8) * width + x] |= static_cast<unsigned char>(1 << (y % 8));
@@ -114,7 +121,8 @@ std::uint64_t layout_size(Layout layout, std::uint64_t width,
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
                       char* message, std::size_t message_size) {
   if (width == 0 || height == 0) {
-    std::snprintf(message, message_size, "the image has no pixels (%llu x %llu)",
+    std::snprintf(message, message_size,
+                  "the image has no pixels (%llu x %llu)",
                   static_cast<unsigned long long>(width),
                   static_cast<unsigned long long>(height));
     return false;

@@ -70,7 +70,8 @@ bool read_file(const char* name, unsigned char*& bytes, std::size_t& size,
                char* message, std::size_t message_size) {
   std::FILE* in = open_file(name, "rb");
   if (in == nullptr) {
-    std::snprintf(message, message_size, "cannot be opened: %s", std::strerror(errno));
+    std::snprintf(message, message_size, "cannot be opened: %s",
+                  std::strerror(errno));
     return false;
   }
   std::size_t capacity = 65536;
@@ -82,14 +83,17 @@ bool read_file(const char* name, unsigned char*& bytes, std::size_t& size,
     size += got;
     if (got == 0 || size > kImageFileLimit) {
       if (std::ferror(in) != 0) {
-        std::snprintf(message, message_size, "cannot be read: %s", std::strerror(errno));
+        std::snprintf(message, message_size, "cannot be read: %s",
+                      std::strerror(errno));
         failed = true;
       }
       break;
     }
     if (size == capacity) {
-      capacity = capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1 : capacity * 2;
-      unsigned char* grown = static_cast<unsigned char*>(std::realloc(bytes, capacity));
+      capacity = capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1
+                                                    : capacity * 2;
+      unsigned char* grown =
+          static_cast<unsigned char*>(std::realloc(bytes, capacity));
       if (grown == nullptr) {
         std::snprintf(message, message_size, "out of memory");
         failed = true;
@@ -132,7 +136,8 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (options_done || arg[0] != '-' || arg[1] == '\0') {
-      if (file_count == 2) return usage_error("one image and one bitmap file, not more: ", arg);
+      if (file_count == 2)
+        return usage_error("one image and one bitmap file, not more: ", arg);
       files[file_count++] = arg;
       continue;
     }
@@ -170,13 +175,16 @@ int main(int argc, char* argv[]) {
       return usage_error("unknown layout ", value);
     }
     if (option == 1 && !parse_threshold(value, options.threshold)) {
-      return usage_error("the threshold is a whole number from 0 to 256, not ", value);
+      return usage_error("the threshold is a whole number from 0 to 256, not ",
+                         value);
     }
     if (option == 2 && !parse_background(value, options.background)) {
-      return usage_error("the background is RRGGBB in hexadecimal, not ", value);
+      return usage_error("the background is RRGGBB in hexadecimal, not ",
+                         value);
     }
   }
-  if (file_count != 2) return usage_error("an image and a bitmap file are needed", "");
+  if (file_count != 2)
+    return usage_error("an image and a bitmap file are needed", "");
 
   char message[512];
   unsigned char* bytes = nullptr;
@@ -186,7 +194,8 @@ int main(int argc, char* argv[]) {
     return kImageRefused;
   }
   static Bitmap bitmap;
-  bool converted = convert_image(bytes, size, options, bitmap, message, sizeof message);
+  bool converted =
+      convert_image(bytes, size, options, bitmap, message, sizeof message);
   std::free(bytes);
   if (!converted) {
     print_error(files[0], message);

@@ -20,17 +20,20 @@ std::uint32_t crc32(const unsigned char* bytes, std::size_t size) {
   std::uint32_t c = 0xffffffffu;
   for (std::size_t i = 0; i < size; ++i) {
     c ^= bytes[i];
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
   }
   return c ^ 0xffffffffu;
 }
 
 // Rewrites the checksum of every whole chunk of a PNG in place.
 void fix_png_checksums(std::vector<unsigned char>& file) {
-  if (file.size() < 8 || std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8) != 0) return;
+  if (file.size() < 8 || std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8) != 0)
+    return;
   std::size_t at = 8;
   while (file.size() - at >= 12) {
-    std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+    std::size_t length = std::size_t{file[at]} << 24 |
+                         std::size_t{file[at + 1]} << 16 |
                          std::size_t{file[at + 2]} << 8 | file[at + 3];
     if (file.size() - at - 12 < length) return;
     std::uint32_t crc = crc32(file.data() + at + 4, 4 + length);
@@ -67,20 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   char message[512];
   // The empty file still needs a valid pointer.
   static const unsigned char kNoBytes[1] = {};
-  if (!convert_image(file.empty() ? kNoBytes : file.data(), file.size(), options,
-                     bitmap, message, sizeof message)) {
+  if (!convert_image(file.empty() ? kNoBytes : file.data(), file.size(),
+                     options, bitmap, message, sizeof message)) {
     if (message[0] == '\0' || std::strlen(message) >= sizeof message - 1) {
       std::fprintf(stderr, "refused without a message\n");
       std::abort();
     }
     return 0;
   }
-  std::uint64_t expected = layout_size(options.layout, bitmap.width, bitmap.height);
+  std::uint64_t expected =
+      layout_size(options.layout, bitmap.width, bitmap.height);
   if (bitmap.width == 0 || bitmap.height == 0 || bitmap.size != expected ||
       expected > static_cast<std::uint64_t>(kDataLimit)) {
-    std::fprintf(stderr, "%u x %u in %s: %u bytes, expected %llu\n", bitmap.width,
-                 bitmap.height, layout_name(options.layout), bitmap.size,
-                 static_cast<unsigned long long>(expected));
+    std::fprintf(stderr, "%u x %u in %s: %u bytes, expected %llu\n",
+                 bitmap.width, bitmap.height, layout_name(options.layout),
+                 bitmap.size, static_cast<unsigned long long>(expected));
     std::abort();
   }
   return 0;
