@@ -1,31 +1,25 @@
 # SPDX-License-Identifier: MIT
-# Installs the program, the image converter vornix-image, their manual pages,
-# the build helper vornix-bitmaps and a CMake package that gives
-# find_package(vornix), the imported targets vornix::vornix and
-# vornix::vornix-image and the function vornix_add_bitmaps().
+# Installs the program, the build step vornix-bitmaps, the image converter
+# vornix-image, their manual pages and a CMake package that gives
+# find_package(vornix), the imported targets vornix::vornix, vornix::bitmaps
+# and vornix::vornix-image and the function vornix_add_bitmaps().
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The package holds no libraries, so it goes to lib/cmake on every system.
 set(VORNIX_PACKAGE_DIR lib/cmake/vornix)
 
-install(TARGETS vornix EXPORT vornixTargets
+install(TARGETS vornix vornix-bitmaps vornix-image EXPORT vornixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(VORNIX_IMAGES)
-  install(TARGETS vornix-image EXPORT vornixTargets
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(PROGRAMS tools/vornix-bitmaps DESTINATION ${CMAKE_INSTALL_BINDIR})
+# vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
+set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual pages are installed compressed where gzip exists, as Debian's
 # policy asks; gzip -n leaves the name and time out of the header, so that
 # the same sources always give the same packages.
 find_program(GZIP gzip)
-set(vornix_manual_pages vornix.1 vornix-bitmaps.1)
-if(VORNIX_IMAGES)
-  list(APPEND vornix_manual_pages vornix-image.1)
-endif()
+set(vornix_manual_pages vornix.1 vornix-bitmaps.1 vornix-image.1)
 if(GZIP)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
   set(compressed_pages)
@@ -57,5 +51,4 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
-  cmake/vornixConvert.cmake
   DESTINATION ${VORNIX_PACKAGE_DIR})

@@ -52,11 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (Debian's dpkg-dev) works out the library dependencies.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-# vornix-bitmaps, the build step for Meson and make, is a Python 3 script.
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, python3")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
 include(CPack)

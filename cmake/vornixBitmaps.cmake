@@ -10,28 +10,32 @@
 #   #include "bitmap.inc"
 #   #include "bitmap_names.h"
 #
-# bitmap_names.h, written when configuring, gives each bitmap's block a name
-# of its own: <name>_bitmap, <name>_width, <name>_height and <name>_size,
-# VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
-# X(name, data, width, height, size) for every bitmap in index order. A
-# bitmap's name is its file name without the extension, with every
-# character that cannot stand in a C identifier made `_` and `bitmap_` put
-# before a leading digit; NAMES gives the names instead, one per file.
+# bitmap_names.h, written by the same build step, gives each bitmap's block
+# a name of its own: <name>_bitmap, <name>_width, <name>_height and
+# <name>_size, VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
+# X(name, data, width, height, size) for every bitmap in index order. The
+# names are made by vornix-bitmaps (see its manual page); NAMES gives them
+# instead, one per file.
 #
 # Relative paths are taken from the current source directory; the function
-# may be called from any directory of the project. bitmap.inc is made again
-# whenever one of the files or the vornix program changes. The bitmaps are
+# may be called from any directory of the project, and the list may hold
+# generator expressions, which are evaluated before any name is made. The
+# step runs again whenever the list, one of the files or the program
+# changes, and leaves bitmap.inc and bitmap_names.h untouched when they
+# would not change, so that Ninja recompiles nothing. The bitmaps are
 # numbered in the order given: the first is bitmap00. OUT_VAR receives the
 # path of the generated bitmap.inc.
 #
-# The build step fails, naming the file, when a bitmap could not be
-# converted, and then leaves no bitmap.inc behind; a bitmap with more data
-# than bitmap.inc takes (32768 bytes) gives a warning.
+# The build step fails, naming the file, on a bitmap that cannot be read
+# or holds more than 32768 data bytes, and then writes nothing. Configuring
+# stops when a bitmap.inc or bitmap_names.h lies in a directory of the
+# target's sources, where #include would find it first.
 #
-# The program run is VORNIX_EXECUTABLE when that is set, otherwise
-# vornix::vornix. It runs on the build machine: in a cross build, a vornix
-# built as part of the same project cannot be run, so VORNIX_EXECUTABLE has
-# to name one built for this machine.
+# The step run is vornix-bitmaps: VORNIX_BITMAPS_EXECUTABLE when that is
+# set, else the vornix-bitmaps beside VORNIX_EXECUTABLE when that is set,
+# else vornix::bitmaps (the installed package's, or the one built by vornix
+# as a subproject, also in a cross build, where it is built for this
+# machine).
 if(CMAKE_VERSION VERSION_LESS 3.20)
   message(FATAL_ERROR "vornix_add_bitmaps needs CMake 3.20 or newer; this is CMake "
                       "${CMAKE_VERSION}")
@@ -43,11 +47,9 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.20)
 
 set(VORNIX_EXECUTABLE "" CACHE FILEPATH
-    "The vornix program that vornix_add_bitmaps runs (empty: vornix::vornix)")
-# The function is called from the user's directories, where this file's own
-# location is no longer known.
-set_property(GLOBAL PROPERTY VORNIX_CONVERT_SCRIPT
-             "${CMAKE_CURRENT_LIST_DIR}/vornixConvert.cmake")
+    "A vornix for this machine, beside which vornix_add_bitmaps finds vornix-bitmaps")
+set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
+    "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUT_VAR" "NAMES")
@@ -83,30 +85,66 @@ function(vornix_add_bitmaps target)
     message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
                         "after the target")
   endif()
+  # NAMES counts its values, whatever they say.
+  list(LENGTH arg_UNPARSED_ARGUMENTS count)
+  if(DEFINED arg_NAMES OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    list(LENGTH arg_NAMES given_count)
+    if(NOT given_count EQUAL count)
+      message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
+                          "bitmaps; give one name for each bitmap, in the same order")
+    endif()
+  endif()
 
+  # Characters the generated build files cannot carry are refused here,
+  # naming the file, rather than failing later on a path that does not exist.
+  # A generator expression is taken as it stands; what it gives is checked
+  # by the build step.
+  set(refused "[][\\|\n\r]")
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(refused "[][\\|\n\r\t:#]")
+  endif()
   set(bitmaps "")
   foreach(bitmap IN LISTS arg_UNPARSED_ARGUMENTS)
-    cmake_path(ABSOLUTE_PATH bitmap BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE)
+    if(bitmap STREQUAL "")
+      message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
+                          "the empty argument")
+    endif()
+    if(NOT bitmap MATCHES "\\$<")
+      if(bitmap MATCHES "${refused}")
+        message(FATAL_ERROR "${where}: the bitmap '${bitmap}' has a character ('\\', "
+                            "'|', a bracket, a line break, and with Makefiles ':', "
+                            "'#' or a tab) that the build files cannot carry; rename "
+                            "the file")
+      endif()
+      cmake_path(ABSOLUTE_PATH bitmap BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                 NORMALIZE)
+      if(bitmap MATCHES "/$")
+        message(FATAL_ERROR "${where}: '${bitmap}' names a directory, not a bitmap "
+                            "file")
+      endif()
+    endif()
     list(APPEND bitmaps "${bitmap}")
   endforeach()
-  _vornix_bitmap_names("${where}" "${bitmaps}" "${arg_NAMES}" names)
 
-  # The program: an explicit one, the installed package's, or the one this
-  # project builds, which must be able to run here.
+  # The build step: an explicit one, the one beside an explicit vornix, or
+  # vornix::bitmaps.
   set(program_target "")
-  if(VORNIX_EXECUTABLE)
-    set(program "${VORNIX_EXECUTABLE}")
-    set(program_depends "${VORNIX_EXECUTABLE}")
-  elseif(TARGET vornix::vornix)
-    set(program "$<TARGET_FILE:vornix::vornix>")
-    set(program_depends "$<TARGET_FILE:vornix::vornix>")
-    get_target_property(program_target vornix::vornix ALIASED_TARGET)
-    if(program_target AND CMAKE_CROSSCOMPILING)
-      message(FATAL_ERROR "${where}: this is a cross build, so the vornix built here "
-                          "runs on the target, not on this machine. Build or install "
-                          "vornix for this machine and configure with "
-                          "-DVORNIX_EXECUTABLE=/path/to/vornix")
+  if(VORNIX_BITMAPS_EXECUTABLE)
+    set(program "${VORNIX_BITMAPS_EXECUTABLE}")
+  elseif(VORNIX_EXECUTABLE)
+    get_filename_component(program "${VORNIX_EXECUTABLE}" DIRECTORY)
+    get_filename_component(suffix "${VORNIX_EXECUTABLE}" LAST_EXT)
+    set(program "${program}/vornix-bitmaps${suffix}")
+    if(NOT EXISTS "${program}")
+      message(FATAL_ERROR "${where}: there is no ${program} beside VORNIX_EXECUTABLE "
+                          "(${VORNIX_EXECUTABLE}); install vornix whole, or set "
+                          "VORNIX_BITMAPS_EXECUTABLE")
+    endif()
+  elseif(TARGET vornix::bitmaps)
+    set(program "$<TARGET_FILE:vornix::bitmaps>")
+    get_target_property(program_target vornix::bitmaps ALIASED_TARGET)
+    if(NOT program_target)
+      get_target_property(program_target vornix::bitmaps VORNIX_BUILT_BY)
     endif()
   else()
     message(FATAL_ERROR "${where}: no vornix program: call find_package(vornix), add "
@@ -115,119 +153,73 @@ function(vornix_add_bitmaps target)
   endif()
 
   # The output name is fixed, so each target converts in a directory of its
-  # own and two targets never share, or overwrite, a bitmap.inc.
+  # own and two targets never share, or overwrite, a bitmap.inc. The list
+  # is written when generating, once for each configuration, with its
+  # generator expressions evaluated; the step reads it.
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/vornix_bitmaps/${target}")
   set(inc "${dir}/bitmap.inc")
   file(MAKE_DIRECTORY "${dir}")
-  _vornix_write_names("${dir}/bitmap_names.h" "${names}")
-  get_property(script GLOBAL PROPERTY VORNIX_CONVERT_SCRIPT)
-  add_custom_command(
-    OUTPUT "${inc}"
-    COMMAND "${CMAKE_COMMAND}" "-DVORNIX=${program}" -P "${script}" -- ${bitmaps}
-    WORKING_DIRECTORY "${dir}"
-    DEPENDS ${bitmaps} "${program_depends}" "${script}"
-    COMMENT "Converting bitmaps for ${target}"
-    VERBATIM)
-  # A custom command is attached to targets of its own directory only, and
-  # the caller's directory need not be the target's: a target defined here
-  # carries the step, and the user's target depends on it.
-  add_custom_target(${target}_vornix_bitmaps DEPENDS "${inc}")
-  if(program_target)
-    add_dependencies(${target}_vornix_bitmaps ${program_target})
-  endif()
-  add_dependencies(${target} ${target}_vornix_bitmaps)
-  target_include_directories(${target} PRIVATE "${dir}")
+  set(list_file "${dir}/bitmaps-$<CONFIG>.list")
+  list(JOIN bitmaps "\n" content)
+  file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
+  set(name_arguments "")
+  foreach(name IN LISTS arg_NAMES)
+    list(APPEND name_arguments --name "${name}")
+  endforeach()
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
+  # The directories of the target's sources are known once the calling
+  # directory has added them all.
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
+      [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
+      [[${bitmaps}]] [[${name_arguments}]])")
+
+  target_include_directories(${target} PRIVATE "${dir}")
   if(arg_OUT_VAR)
     set(${arg_OUT_VAR} "${inc}" PARENT_SCOPE)
   endif()
 endfunction()
 
-# Sets <out> to the names of <bitmaps>: <given>, when not empty, or names
-# made from the file names. Stops configuring on a name that is no C
-# identifier, or is one reserved to the implementation, and on two bitmaps
-# of one name.
-function(_vornix_bitmap_names where bitmaps given out)
-  list(LENGTH bitmaps count)
-  list(FIND arg_KEYWORDS_MISSING_VALUES NAMES names_without_values)
-  if(given OR names_without_values GREATER_EQUAL 0)
-    list(LENGTH given given_count)
-    if(NOT given_count EQUAL count)
-      message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
-                          "files; give one name for each file, in the same order")
+function(_vornix_bitmaps_step where target dir list_file program program_target
+         bitmaps name_arguments)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(source_dirs "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\$<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE)
+      cmake_path(GET source PARENT_PATH source)
+      list(APPEND source_dirs "${source}")
     endif()
-  endif()
-  set(names "")
-  set(index 0)
-  foreach(bitmap IN LISTS bitmaps)
-    if(given)
-      list(GET given ${index} name)
-      set(origin "the name '${name}' given for ${bitmap}")
-    else()
-      cmake_path(GET bitmap STEM LAST_ONLY name)
-      string(REGEX REPLACE "[^A-Za-z0-9_]" "_" name "${name}")
-      if(name MATCHES "^[0-9]")
-        set(name "bitmap_${name}")
+  endforeach()
+  list(REMOVE_DUPLICATES source_dirs)
+  set(shadow_arguments "")
+  foreach(source IN LISTS source_dirs)
+    foreach(file IN ITEMS bitmap.inc bitmap_names.h)
+      if(EXISTS "${source}/${file}")
+        message(FATAL_ERROR "${where}: ${source}/${file} lies in a directory of the "
+                            "sources of '${target}', where #include \"${file}\" finds "
+                            "it before the one the build makes; remove it")
       endif()
-      set(origin "${bitmap} gives the name '${name}', which")
-    endif()
-    if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" OR name MATCHES "^_[A-Z_]")
-      message(FATAL_ERROR "${where}: ${origin} is no C identifier, or one reserved to the "
-                          "compiler; rename the file, or give the names with NAMES")
-    endif()
-    list(FIND names "${name}" other)
-    if(other GREATER_EQUAL 0)
-      list(GET bitmaps ${other} other)
-      message(FATAL_ERROR "${where}: ${other} and ${bitmap} both have the name "
-                          "'${name}'; rename one of the files, or give the names with "
-                          "NAMES")
-    endif()
-    list(APPEND names "${name}")
-    math(EXPR index "${index} + 1")
-  endforeach()
-  set(${out} "${names}" PARENT_SCOPE)
-endfunction()
-
-# Writes bitmap_names.h for <names>, in index order. The text depends on the
-# list alone and the file is left untouched when it stays the same, so that
-# configuring again rebuilds nothing.
-function(_vornix_write_names file names)
-  set(longest 0)
-  foreach(name IN LISTS names)
-    string(LENGTH "${name}" length)
-    if(length GREATER longest)
-      set(longest ${length})
-    endif()
-  endforeach()
-  # The values line up one blank after the longest name, <name>_height.
-  math(EXPR column "${longest} + 8")
-  set(suffixes bitmap width height size)
-  set(kinds "" Width Height Size)
-  set(defines "")
-  set(entries "")
-  set(index 0)
-  foreach(name IN LISTS names)
-    # Blocks are named by index as %02x: lowercase, at least two digits.
-    math(EXPR hex "${index}" OUTPUT_FORMAT HEXADECIMAL)
-    string(SUBSTRING "${hex}" 2 -1 hex)
-    if(index LESS 16)
-      set(hex "0${hex}")
-    endif()
-    set(block "bitmap${hex}")
-    foreach(field IN ZIP_LISTS suffixes kinds)
-      string(LENGTH "${name}_${field_0}" length)
-      math(EXPR blanks "${column} - ${length}")
-      string(REPEAT " " ${blanks} pad)
-      string(APPEND defines "#define ${name}_${field_0}${pad}${block}${field_1}\n")
     endforeach()
-    list(APPEND entries
-         "  X(${name}, ${block}, ${block}Width, ${block}Height, ${block}Size)")
-    math(EXPR index "${index} + 1")
+    list(APPEND shadow_arguments --no-shadow "${source}")
   endforeach()
-  list(LENGTH names count)
-  list(JOIN entries " \\\n" entries)
-  file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT
-       "${defines}#define VORNIX_BITMAP_COUNT ${count}\n#define VORNIX_BITMAPS(X) \\\n${entries}\n")
+  add_custom_command(
+    OUTPUT "${dir}/bitmap.inc" "${dir}/bitmap_names.h"
+    COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
+            ${shadow_arguments}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    DEPENDS ${bitmaps} "${list_file}" "${program}"
+    COMMENT "Converting bitmaps for ${target}"
+    VERBATIM)
+  # A custom command is attached to targets of its own directory only, and
+  # the caller's directory need not be the target's: a target defined here
+  # carries the step, and the user's target depends on it.
+  add_custom_target(${target}_vornix_bitmaps DEPENDS "${dir}/bitmap.inc")
+  if(program_target)
+    add_dependencies(${target}_vornix_bitmaps ${program_target})
+  endif()
+  add_dependencies(${target} ${target}_vornix_bitmaps)
 endfunction()
 
 cmake_policy(POP)

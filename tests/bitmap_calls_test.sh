@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Each call of vornix_add_bitmaps in tests/bitmap_calls stops configuring
-# with a message that says what to do instead, and names the files at fault.
+# with a message that says what to do instead, and names the files at fault
+# (the default generator, Unix Makefiles, refuses ':'). The naming rule's
+# refusals come from the build step: tests/naming_test.sh.
 #   bitmap_calls_test.sh <cmake> <vornix> <source dir>
 set -eu
 cmake=$1
@@ -13,6 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 status=0
 while IFS='|' read -r case expected; do
+  rm -rf "$tmp/build"
   if "$cmake" -S "$source/tests/bitmap_calls" -B "$tmp/build" -DVORNIX_SOURCE="$source" \
        -DVORNIX_EXECUTABLE="$vornix" -DCASE="$case" > "$tmp/log" 2>&1; then
     echo "$case: configuring succeeded"; status=1; continue
@@ -30,12 +33,16 @@ alias|'other' is an ALIAS; call vornix_add_bitmaps for the target itself, 'app'
 imported|'tool' is an IMPORTED target
 custom_target|'step' is a target of type UTILITY, which compiles nothing
 no_program|no vornix program: call find_package(vornix)
-same_name|$calls/icons/play.bin and $calls/more/play.png both have the name 'play'; rename one of the files, or give the names with NAMES
-same_name_mended|$calls/my icon.bin and $calls/my-icon.bin both have the name 'my_icon'
-reserved_name|$calls/_Icon.bin gives the name '_Icon', which is no C identifier, or one reserved to the compiler
-names_too_few|NAMES holds 1 names for 2 files; give one name for each file
-names_empty|NAMES holds 0 names for 1 files
-names_invalid|the name 'my-icon' given for $calls/a.bin is no C identifier
-names_same|$calls/a.bin and $calls/b.bin both have the name 'icon'
+names_too_few|NAMES holds 1 names for 2 bitmaps; give one name for each bitmap
+names_empty|NAMES holds 0 names for 1 bitmaps
+names_off|NAMES holds 1 names for 2 bitmaps
+empty_file_name|an empty file name among the bitmaps
+directory|'$calls/icons/' names a directory, not a bitmap file
+pipe|the bitmap 'a|b.bin' has a character
+backslash|the bitmap 'a\\b.bin' has a character
+bracket|the bitmap 'a[1].bin' has a character
+colon_makefiles|the bitmap 'a:b.bin' has a character ('\\', '|', a bracket, a line break, and with Makefiles ':', '#' or a tab) that the build files cannot carry; rename the file
+shadow|$tmp/build/bitmap.inc lies in a directory of the sources of 'app', where #include "bitmap.inc" finds it before the one the build makes; remove it
+shadow_later_source|$tmp/build/more/bitmap_names.h lies in a directory of the sources of 'app'
 CASES
 exit $status

@@ -5,10 +5,12 @@
 # through the table:
 #   - 20 bitmaps, among them odd file names, short and empty ones, and
 #     indices past 0f: the header is byte for byte tests/data/bitmap_names.txt,
-#     the same as vornix-bitmaps writes, and every name, size and data byte
-#     the program prints is the file's; vornix-bitmaps refuses two files of
-#     one name;
+#     the same as vornix-bitmaps run by hand writes, and every name, size
+#     and data byte the program prints is the file's; vornix-bitmaps refuses
+#     two files of one name;
 #   - configuring again changes nothing and the build has no work to do;
+#   - a generator expression in the list chooses the file, and the name
+#     comes from the file it chose;
 #   - the list reversed: each bitmap still prints under its own name;
 #   - NAMES: files whose own names would differ.
 #   bitmap_names_test.sh <cmake> <vornix> <source dir>
@@ -16,6 +18,7 @@ set -eu
 cmake=$1
 vornix=$2
 source=$3
+step=$(dirname "$vornix")/vornix-bitmaps
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -52,7 +55,7 @@ name() {
   case $1 in
     2x-cross.v1.bin) echo bitmap_2x_cross_v1 ;;
     play@icon.bin) echo play_icon ;;
-    cœur.bin) echo c__ur ;;
+    cœur.bin) echo c_ur ;;
     *) echo "${1%.bin}" ;;
   esac
 }
@@ -71,7 +74,7 @@ build() {
   bitmaps=""
   for f in "$@"; do bitmaps="$bitmaps;$files/$(echo "$f" | tr @ ' ')"; done
   "$cmake" -S "$source/tests/bitmap_names" -B "$out" -G Ninja -DVORNIX_SOURCE="$source" \
-    -DVORNIX_EXECUTABLE="$vornix" -DBITMAPS="${bitmaps#;}" -DNAMES_LIST="${names_list:-}" \
+    -DVORNIX_EXECUTABLE="$vornix" -DBITMAPS="${bitmaps#;}" -DNAMES_LIST="${names_list:-}" -DCMAKE_BUILD_TYPE="${build_type:-}" \
     > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "configuring failed"; }
   "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "building failed"; }
 }
@@ -89,12 +92,12 @@ diff "$tmp/expected" "$tmp/output" || fail "the program's bitmaps differ from th
 # vornix-bitmaps gives the same header.
 set --
 for f in $list; do set -- "$@" "$files/$(echo "$f" | tr @ ' ')"; done
-"$source/tools/vornix-bitmaps" "$vornix" "$tmp/helper" "$@"
+mkdir "$tmp/helper"
+"$step" -o "$tmp/helper" "$@"
 cmp "$header" "$tmp/helper/bitmap_names.h"
 mkdir "$files/more"
 cp "$files/smiley.bin" "$files/more/smiley.png"
-if "$source/tools/vornix-bitmaps" "$vornix" "$tmp/helper" "$files/smiley.bin" \
-     "$files/more/smiley.png" 2> "$tmp/log"; then
+if "$step" -o "$tmp/helper" "$files/smiley.bin" "$files/more/smiley.png" 2> "$tmp/log"; then
   fail "vornix-bitmaps took two bitmaps of one name"
 fi
 grep -qF "$files/smiley.bin and $files/more/smiley.png both have the name 'smiley'" "$tmp/log" ||
@@ -124,3 +127,16 @@ build 1.bin 2.bin 3.bin
 "$out/names_check" > "$tmp/output"
 expect checker.bin smiley.bin arrow.bin > "$tmp/expected"
 diff "$tmp/expected" "$tmp/output" || fail "NAMES did not name the bitmaps"
+
+# A generator expression chooses the file; the name is that of the file
+# chosen, in each configuration.
+names_list=""
+cp "$files/checker.bin" "$files/dbg.bin"
+cp "$files/arrow.bin" "$files/rel.bin"
+for build_type in Debug Release; do
+  build checker.bin smiley.bin arrow.bin '$<IF:$<CONFIG:Debug>,dbg.bin,rel.bin>'
+  if [ $build_type = Debug ]; then chosen=dbg.bin; else chosen=rel.bin; fi
+  "$out/names_check" > "$tmp/output"
+  expect checker.bin smiley.bin arrow.bin $chosen > "$tmp/expected"
+  diff "$tmp/expected" "$tmp/output" || fail "$build_type: the generator expression's bitmap is not under its name"
+done

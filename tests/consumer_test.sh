@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs vornix into a temporary prefix, builds examples/consumer against
 # it with find_package(vornix), runs both programs, then checks that
-# touching one bitmap regenerates exactly the bitmap.inc that uses it and
-# that a second rebuild does nothing. Then tests/parent takes vornix in with
+# touching one bitmap compiles nothing again, changing it regenerates
+# exactly the bitmap.inc that uses it, and a second rebuild does nothing. Then tests/parent takes vornix in with
 # FetchContent and FIND_PACKAGE_ARGS, which must use the installed package
 # and build no vornix of its own. A vornix on PATH that fails, and the
 # package directory CMake records, show that the vornix installed here is
@@ -18,7 +18,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 mkdir "$tmp/path"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
-chmod +x "$tmp/path/vornix"
+cp "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
+chmod +x "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
 PATH="$tmp/path:$PATH"
 export PATH
 
@@ -44,7 +45,20 @@ all_inc="$out/vornix_bitmaps/show_bitmaps/bitmap.inc"
 smiley_inc="$out/vornix_bitmaps/show_smiley/bitmap.inc"
 all_before=$(stat -c %y "$all_inc")
 smiley_before=$(stat -c %y "$smiley_inc")
+# Touched but the same: the step runs, keeps bitmap.inc, and nothing is
+# compiled again.
 touch "$examples/checker.bin"
+"$cmake" --build "$out" > "$tmp/touched.log"
+grep -q "Converting bitmaps for show_bitmaps" "$tmp/touched.log" || {
+  echo "touching checker.bin did not run the step:"; cat "$tmp/touched.log"; exit 1; }
+if grep -q "Building C object" "$tmp/touched.log" ||
+   [ "$(stat -c %y "$all_inc")" != "$all_before" ]; then
+  echo "touching checker.bin without changing it replaced bitmap.inc or compiled again:"
+  cat "$tmp/touched.log"; exit 1
+fi
+# Changed: exactly the bitmap.inc that uses it is replaced.
+cp "$examples/checker.bin" "$tmp/checker.bin"
+printf 'x' >> "$examples/checker.bin"
 "$cmake" --build "$out" > /dev/null
 if [ "$(stat -c %y "$all_inc")" = "$all_before" ]; then
   echo "bitmap.inc of show_bitmaps was not regenerated after checker.bin changed"
@@ -54,6 +68,10 @@ if [ "$(stat -c %y "$smiley_inc")" != "$smiley_before" ]; then
   echo "bitmap.inc of show_smiley was regenerated, but it does not use checker.bin"
   exit 1
 fi
+cp "$tmp/checker.bin" "$examples/checker.bin"
+"$cmake" --build "$out" > /dev/null
+"$out/show_bitmaps" > "$tmp/all.txt"
+cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
 "$cmake" --build "$out" > "$tmp/again.log"
 grep -q "ninja: no work to do." "$tmp/again.log" || {
   echo "a second rebuild did work:"; cat "$tmp/again.log"; exit 1; }

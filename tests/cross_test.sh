@@ -6,9 +6,10 @@
 #   - examples/consumer against the installed vornix, found through
 #     vornix_DIR: it must run the installed program, and the programs it
 #     makes, linked statically, run here and draw the bitmaps;
-#   - tests/parent, with vornix as a subproject: without a program for this
-#     machine configuring stops and names VORNIX_EXECUTABLE; with one it
-#     builds.
+#   - tests/parent, with vornix as a subproject and a toolchain without a
+#     C++ compiler: the tools are built for this machine in a nested build
+#     and nothing is compiled for the target; with VORNIX_EXECUTABLE no
+#     nested build runs.
 #   cross_test.sh <cmake> <vornix build dir> <source dir> <i686 C compiler> <i686 C++ compiler>
 set -eu
 cmake=$1
@@ -45,21 +46,41 @@ out="$tmp/consumer build"
   > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "configuring the 32-bit consumer failed"; }
 "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "building the 32-bit consumer failed"; }
 is_i686 "$out/show_bitmaps" || fail "show_bitmaps is not an i686 program"
-grep -qF -- "-DVORNIX=$prefix/bin/vornix" "$out/build.ninja" ||
+grep -qF "$prefix/bin/vornix-bitmaps" "$out/build.ninja" ||
   fail "the bitmaps were not converted by the installed vornix"
 "$out/show_bitmaps" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"
 
+# The subproject without a program for this machine: a nested build makes
+# the tools for this machine, nothing of vornix is compiled for the target,
+# and no C++ compiler for it is needed.
+sed 's|^set(CMAKE_CXX_COMPILER .*|set(CMAKE_CXX_COMPILER /nonexistent/c++)|' "$tmp/i686.cmake" \
+  > "$tmp/i686-c-only.cmake"
 out="$tmp/subproject build"
-if "$cmake" -S "$source/tests/parent" -B "$out" -G Ninja \
-     -DCMAKE_TOOLCHAIN_FILE="$tmp/i686.cmake" -DVORNIX_SOURCE="$source" \
-     -DEXAMPLES="$source/examples" -DPARENT_BITMAPS=smiley.bin > "$tmp/log" 2>&1; then
-  fail "a cross build as a subproject configured without a vornix for this machine"
-fi
-grep -q "VORNIX_EXECUTABLE" "$tmp/log" || { cat "$tmp/log"; fail "the error does not name VORNIX_EXECUTABLE"; }
-"$cmake" -S "$source/tests/parent" -B "$out" -DVORNIX_EXECUTABLE="$prefix/bin/vornix" \
-  > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "configuring with VORNIX_EXECUTABLE failed"; }
+"$cmake" -S "$source/tests/parent" -B "$out" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$tmp/i686-c-only.cmake" -DVORNIX_SOURCE="$source" \
+  -DEXAMPLES="$source/examples" -DPARENT_BITMAPS=smiley.bin > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "configuring the subproject with a C-only toolchain failed"; }
 "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "building the subproject failed"; }
-is_i686 "$out/vornix/vornix" || fail "the subproject's vornix is not built for the target"
+is_i686 "$out/example" || fail "example is not an i686 program"
+[ -x "$out/vornix/host/vornix-bitmaps" ] || fail "the nested build made no vornix-bitmaps"
+is_i686 "$out/vornix/host/vornix-bitmaps" && fail "the tools were built for the target"
+if grep -q "i686-linux-gnu-g++\|/nonexistent/c++" "$out/build.ninja"; then
+  fail "something was compiled with the target's C++ compiler"
+fi
+"$out/example" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
+
+# With VORNIX_EXECUTABLE: no nested build, the programs beside it run.
+out="$tmp/given build"
+"$cmake" -S "$source/tests/parent" -B "$out" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$tmp/i686-c-only.cmake" -DVORNIX_SOURCE="$source" \
+  -DEXAMPLES="$source/examples" -DPARENT_BITMAPS=smiley.bin \
+  -DVORNIX_EXECUTABLE="$prefix/bin/vornix" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "configuring with VORNIX_EXECUTABLE failed"; }
+"$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "building with VORNIX_EXECUTABLE failed"; }
+[ ! -e "$out/vornix/host" ] || fail "a nested build ran although VORNIX_EXECUTABLE was given"
+grep -qF "$prefix/bin/vornix-bitmaps" "$out/build.ninja" ||
+  fail "the bitmaps were not converted by the vornix-bitmaps beside VORNIX_EXECUTABLE"
 "$out/example" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"

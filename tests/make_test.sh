@@ -1,11 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds examples/make with GNU make and the built vornix, in a directory of
-# its own outside the source tree, and runs the program; then checks that
-# touching a bitmap regenerates bitmap.inc, that the build is up to date
-# afterwards, that the source tree got no new files, and that a directory
-# as a bitmap fails the make run, naming it, and leaves no bitmap.inc, and
-# that an oversized bitmap gives a warning that names it.
+# examples/make/Makefile with GNU make and the built vornix-bitmaps, in a
+# directory of its own outside the source tree:
+#   - the program's output; the step is found beside $(VORNIX), and on
+#     PATH when VORNIX is not given;
+#   - touching a bitmap compiles nothing again, changing it does; a second
+#     run runs no command; the source tree gets no new files;
+#   - reordering or dropping bitmaps in the list converts again;
+#   - file names with $, &, ' and ( reach the step as they are; those make
+#     cannot carry are refused, naming the character;
+#   - a directory or an oversized bitmap fails the run, naming it, and the
+#     next run fails again.
 # make takes a blank in a file name for a separator, so only the build
 # directory's path holds one.
 #   make_test.sh <make> <vornix> <source dir>
@@ -22,32 +27,67 @@ cp -R "$source/examples" "$tmp/source/"
 examples="$tmp/source/examples"
 (cd "$examples" && find . | sort) > "$tmp/sources.before"
 makefile="$examples/make/Makefile"
-helper="$source/tools/vornix-bitmaps"
 cd "$tmp/build dir"
-"$make" -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" > /dev/null
+run() { "$make" -f "$makefile" VORNIX="$vornix" "$@" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "make $* failed"; }; }
+run
 ./show_bitmaps > "$tmp/all.txt"
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
+grep -qF "'$(dirname "$vornix")/vornix-bitmaps' -o ." "$tmp/log" ||
+  { cat "$tmp/log"; fail "the step beside \$(VORNIX) did not run"; }
 
 before=$(stat -c %y bitmap.inc)
 touch "$examples/smiley.bin"
-"$make" -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" > /dev/null
+run
+[ "$(stat -c %y bitmap.inc)" = "$before" ] || fail "bitmap.inc was replaced, though smiley.bin stayed the same"
+if grep -q "show_bitmaps.c" "$tmp/log"; then cat "$tmp/log"; fail "touching smiley.bin compiled again"; fi
+run
+if grep -q "vornix-bitmaps\|show_bitmaps.c" "$tmp/log"; then cat "$tmp/log"; fail "a second run ran a command"; fi
+printf 'x' >> "$examples/smiley.bin"
+run
 [ "$(stat -c %y bitmap.inc)" != "$before" ] || fail "bitmap.inc was not regenerated after smiley.bin changed"
-"$make" -q -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" ||
-  fail "make still has work to do after a rebuild"
+grep -q "show_bitmaps.c" "$tmp/log" || fail "show_bitmaps was not compiled again after smiley.bin changed"
+cp "$source/examples/smiley.bin" "$examples/smiley.bin"
 (cd "$examples" && find . | sort) > "$tmp/sources.after"
 cmp "$tmp/sources.before" "$tmp/sources.after" || fail "the build wrote into the source tree"
 
-mkdir "$examples/dir.bin"
-if "$make" -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" \
-     BITMAPS="$examples/checker.bin $examples/dir.bin" > "$tmp/log" 2>&1; then
-  fail "make succeeded with a directory as a bitmap"
-fi
-grep -q "ERROR: \[$examples/dir.bin\] FILE NOT FOUND" "$tmp/log" ||
-  { cat "$tmp/log"; fail "the failed make run did not name the directory"; }
-[ ! -e bitmap.inc ] || fail "the failed make run left a bitmap.inc behind"
+# The list changes: reordered, then one dropped.
+run bitmap.inc BITMAPS="$examples/arrow.bin $examples/checker.bin $examples/smiley.bin"
+grep -q "X(arrow, bitmap00" bitmap_names.h || fail "reordering the list did not convert again"
+run bitmap.inc BITMAPS="$examples/arrow.bin $examples/checker.bin"
+grep -q "VORNIX_BITMAP_COUNT 2" bitmap_names.h || fail "dropping a bitmap did not convert again"
 
+# Odd file names reach the step as they are.
+for name in 'dol$lar' 'a&b' "it's" 'pa(ren'; do
+  cp "$examples/checker.bin" "$examples/$name.bin"
+done
+run bitmap.inc BITMAPS="$examples/dol\$\$lar.bin $examples/a&b.bin $examples/it's.bin $examples/pa(ren.bin"
+tr "\n" " " < bitmap_names.h | grep -q "X(dol_lar, bitmap00.*X(a_b, bitmap01.*X(it_s, bitmap02.*X(pa_ren, bitmap03" ||
+  { cat bitmap_names.h; fail "odd file names did not reach the step"; }
+for c in '*' '?' ':' ';' '%' '#' '\'; do
+  if "$make" -f "$makefile" VORNIX="$vornix" BITMAPS="$examples/a${c}b.bin" > "$tmp/log" 2>&1; then
+    fail "make took '$c' in a file name"
+  fi
+  grep -qF "BITMAPS holds '$c', which make cannot carry in a file name" "$tmp/log" ||
+    { cat "$tmp/log"; fail "no refusal naming '$c'"; }
+done
+
+# Without VORNIX, the vornix-bitmaps on PATH.
+PATH="$(dirname "$vornix"):$PATH" "$make" -f "$makefile" bitmap.inc > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "make without VORNIX failed"; }
+grep -q "^'vornix-bitmaps' -o ." "$tmp/log" || { cat "$tmp/log"; fail "the step on PATH did not run"; }
+
+mkdir "$examples/dir.bin"
 head -c 32785 /dev/zero > "$examples/big.bin"
-"$make" -f "$makefile" VORNIX="$vornix" VORNIX_BITMAPS="$helper" BITMAPS="$examples/big.bin" \
-  > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "make failed on an oversized bitmap"; }
-grep -qF "warning: $examples/big.bin has 32769 data bytes" "$tmp/log" ||
-  { cat "$tmp/log"; fail "no warning for an oversized bitmap"; }
+for bitmap in dir.bin big.bin; do
+  case $bitmap in
+    dir.bin) message="$examples/dir.bin: cannot be read: Is a directory" ;;
+    big.bin) message="$examples/big.bin: has more than 32768 data bytes" ;;
+  esac
+  for attempt in 1 2; do
+    if "$make" -f "$makefile" VORNIX="$vornix" \
+         BITMAPS="$examples/checker.bin $examples/$bitmap" > "$tmp/log" 2>&1; then
+      fail "make succeeded with $bitmap, run $attempt"
+    fi
+    grep -qF "$message" "$tmp/log" || { cat "$tmp/log"; fail "run $attempt did not name $bitmap"; }
+  done
+done

@@ -29,20 +29,35 @@ project="$tmp/project dir"
 cp -R "$source/tests/meson_recipe" "$project"
 cp -R "$source/examples" "$project/"
 mkdir "$project/subprojects" "$project/subprojects/vornix"
-cp -R "$source/meson.build" "$source/src" "$source/tools" "$source/doc" \
+cp -R "$source/meson.build" "$source/meson_options.txt" "$source/src" "$source/doc" \
   "$project/subprojects/vornix/"
 
 out="$tmp/build dir"
-"$meson" setup "$out" "$project" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "meson setup failed"; }
+"$meson" setup --fatal-meson-warnings "$out" "$project" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson setup failed"; }
+if grep -i "warning" "$tmp/log"; then fail "meson setup warned"; fi
 "$meson" compile -C "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "meson compile failed"; }
 "$out/all/show_bitmaps" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"
 "$out/smiley/show_smiley" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
 
+# The parent's install holds nothing of vornix.
+DESTDIR="$tmp/staged" "$meson" install -C "$out" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson install failed"; }
+[ -z "$(find "$tmp/staged" -name '*vornix*' 2>/dev/null)" ] ||
+  { find "$tmp/staged"; fail "the parent's install holds vornix"; }
+
 all_before=$(stat -c %y "$out/all/bitmap.inc")
 smiley_before=$(stat -c %y "$out/smiley/bitmap.inc")
+# Touched but the same: nothing is compiled again.
 touch "$project/examples/checker.bin"
+"$meson" compile -C "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+[ "$(stat -c %y "$out/all/bitmap.inc")" = "$all_before" ] ||
+  fail "all/bitmap.inc was replaced, though checker.bin stayed the same"
+if grep -q "Compiling" "$tmp/log"; then cat "$tmp/log"; fail "touching checker.bin compiled again"; fi
+cp "$project/examples/checker.bin" "$tmp/checker.bin"
+printf 'x' >> "$project/examples/checker.bin"
 "$meson" compile -C "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
 [ "$(stat -c %y "$out/all/bitmap.inc")" != "$all_before" ] ||
   fail "all/bitmap.inc was not made again after checker.bin changed"
@@ -56,14 +71,23 @@ mkdir "$project/examples/checker.bin"
 if "$meson" compile -C "$out" > "$tmp/log" 2>&1; then
   fail "the build succeeded with a directory as a bitmap"
 fi
-grep -q "ERROR: \[$project/examples/checker.bin\] FILE NOT FOUND" "$tmp/log" ||
+grep -qF "examples/checker.bin: cannot be read: Is a directory" "$tmp/log" ||
   { cat "$tmp/log"; fail "the failed build did not name the directory"; }
-[ ! -e "$out/all/bitmap.inc" ] || fail "the failed build left a bitmap.inc behind"
+"$meson" compile -C "$out" > "$tmp/log" 2>&1 && fail "the next build took the failed step for done"
 if grep -q "from PATH ran" "$tmp/log"; then fail "a program from PATH ran"; fi
 
 # Installed: the programs come from PATH, the installed ones first.
 rm -r "$project/examples/checker.bin"
 cp "$source/examples/checker.bin" "$project/examples/"
+# A bitmap.inc beside the sources, which #include would find first, stops
+# the step, naming it.
+touch "$project/examples/bitmap.inc"
+if "$meson" compile -C "$out" > "$tmp/log" 2>&1; then
+  fail "the build succeeded with a bitmap.inc beside the sources"
+fi
+grep -qF "$project/examples/bitmap.inc is in a directory of the sources" "$tmp/log" ||
+  { cat "$tmp/log"; fail "the shadowing bitmap.inc was not named"; }
+rm "$project/examples/bitmap.inc"
 prefix="$tmp/install prefix"
 "$cmake" --install "$build" --prefix "$prefix" > /dev/null
 out="$tmp/installed build"
@@ -73,7 +97,7 @@ PATH="$prefix/bin:$PATH" "$meson" compile -C "$out" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile with the installed vornix failed"; }
 # Ninja writes a blank in a path as "$ ".
 sed 's/\$ / /g' "$out/build.ninja" |
-  grep -qF "COMMAND = '$prefix/bin/vornix-bitmaps' '$prefix/bin/vornix' all" ||
+  grep -qF "COMMAND = '$prefix/bin/vornix-bitmaps' -o all" ||
   fail "the build does not run the installed vornix"
 "$out/all/show_bitmaps" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_bitmaps.txt"

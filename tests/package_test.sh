@@ -21,11 +21,9 @@ for field in "Package: vornix" "Version: 1.0.0" "Section: devel" \
              "Description: Converts bitmap files" "Maintainer: $maintainer"; do
   grep -qF " $field" "$tmp/info" || { echo "no '$field' in:"; cat "$tmp/info"; exit 1; }
 done
-# The C library for the program, Python 3 for vornix-bitmaps.
-for package in libc6 python3; do
-  grep -q "^ Depends: \(.*, \)\?$package\( (.*)\)\?\(,.*\)\?\$" "$tmp/info" ||
-    { echo "no dependency on $package in:"; cat "$tmp/info"; exit 1; }
-done
+# The C library for both programs, and nothing else: no interpreter.
+grep -q "^ Depends: libc6\( (.*)\)\?\$" "$tmp/info" ||
+  { echo "a dependency other than libc6 in:"; cat "$tmp/info"; exit 1; }
 
 dpkg-deb --contents "$deb" > "$tmp/deb.list"
 tar -tzf "$tgz" > "$tmp/tgz.list"
@@ -39,8 +37,13 @@ for file in bin/vornix bin/vornix-bitmaps bin/vornix-image share/man/man1/vornix
   grep -q "/$file\$" "$tmp/tgz.list" || { echo "$file missing from the .tar.gz"; exit 1; }
 done
 
-# The files themselves, as the .deb holds them.
+# The files themselves, as the .deb holds them; vornix-bitmaps is a program
+# of the package's machine, not a script.
 dpkg-deb --extract "$deb" "$tmp/root"
+for program in vornix vornix-bitmaps; do
+  [ "$(head -c 4 "$tmp/root/usr/bin/$program" | od -An -c | tr -d ' ')" = '177ELF' ] ||
+    { echo "usr/bin/$program is no ELF program"; exit 1; }
+done
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
 for page in vornix.1 vornix-bitmaps.1 vornix-image.1; do
   gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/doc/$page"

@@ -6,9 +6,11 @@
 #     lists only its own test and its install holds nothing of vornix;
 #     touching a bitmap converts again, a second build does nothing;
 #   - FetchContent with SOURCE_DIR, Ninja Multi-Config;
-#   - Unix Makefiles with VORNIX_EXECUTABLE, a wrapper that records its calls;
+#   - Unix Makefiles with VORNIX_BITMAPS_EXECUTABLE, a wrapper that records
+#     its calls;
+#   - touching a bitmap keeps bitmap.inc, changing it makes it again;
 #   - a directory among the bitmaps fails the build, naming it, and leaves
-#     no bitmap.inc, also on the next build; an oversized bitmap warns.
+#     no bitmap.inc, also on the next build; so does an oversized bitmap.
 # A vornix on PATH that fails shows that none of these runs a vornix from
 # elsewhere. Every path holds a space.
 #   subproject_test.sh <cmake> <ctest> <vornix> <source dir>
@@ -22,7 +24,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 mkdir "$tmp/path" "$tmp/source dir"
 printf '#!/bin/sh\necho "vornix from PATH ran" >&2\nexit 1\n' > "$tmp/path/vornix"
-chmod +x "$tmp/path/vornix"
+cp "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
+chmod +x "$tmp/path/vornix" "$tmp/path/vornix-bitmaps"
 PATH="$tmp/path:$PATH"
 export PATH
 cp -R "$source/examples" "$tmp/source dir/"
@@ -60,7 +63,12 @@ inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
 before=$(stat -c %y "$inc")
 touch "$examples/smiley.bin"
 build "$out"
+[ "$(stat -c %y "$inc")" = "$before" ] || fail "bitmap.inc was replaced, though smiley.bin stayed the same"
+printf 'x' >> "$examples/smiley.bin"
+build "$out"
 [ "$(stat -c %y "$inc")" != "$before" ] || fail "bitmap.inc was not made again after smiley.bin changed"
+cp "$source/examples/smiley.bin" "$examples/smiley.bin"
+build "$out"
 build "$out"
 grep -q "ninja: no work to do." "$tmp/build.log" || { cat "$tmp/build.log"; fail "a second build did work"; }
 
@@ -74,19 +82,20 @@ build "$out" --config Debug
 "$out/Debug/example" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$expected"
 
-# Unix Makefiles, with VORNIX_EXECUTABLE.
+# Unix Makefiles, with VORNIX_BITMAPS_EXECUTABLE.
 # shellcheck disable=SC2016
-printf '#!/bin/sh\necho "$PWD:$*" >> "%s"\nexec "%s" "$@"\n' "$tmp/calls.log" "$vornix" \
-  > "$tmp/recording vornix"
-chmod +x "$tmp/recording vornix"
+printf '#!/bin/sh\necho "$*" >> "%s"\nexec "%s" "$@"\n' "$tmp/calls.log" \
+  "$(dirname "$vornix")/vornix-bitmaps" > "$tmp/recording vornix-bitmaps"
+chmod +x "$tmp/recording vornix-bitmaps"
 out="$tmp/makefiles build"
 configure "$out" "Unix Makefiles" -DPARENT_BITMAPS="smiley.bin" \
-  -DVORNIX_EXECUTABLE="$tmp/recording vornix"
+  -DVORNIX_BITMAPS_EXECUTABLE="$tmp/recording vornix-bitmaps"
 build "$out"
 "$out/example" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
-[ "$(cat "$tmp/calls.log")" = "$out/assets/vornix_bitmaps/example:$examples/smiley.bin" ] ||
-  { cat "$tmp/calls.log"; fail "the recording vornix was not called once, as expected"; }
+{ [ "$(wc -l < "$tmp/calls.log")" -eq 1 ] &&
+  grep -qF -- "-o $out/assets/vornix_bitmaps/example --list" "$tmp/calls.log"; } ||
+  { cat "$tmp/calls.log"; fail "the recording vornix-bitmaps was not called once, as expected"; }
 build "$out"
 [ "$(wc -l < "$tmp/calls.log")" -eq 1 ] || fail "a second build converted again"
 
@@ -98,20 +107,22 @@ for attempt in 1 2; do
   if "$cmake" --build "$out" > "$tmp/build.log" 2>&1; then
     fail "build $attempt succeeded with a directory as a bitmap"
   fi
-  grep -q "ERROR: \[$examples/a dir.bin\] FILE NOT FOUND" "$tmp/build.log" ||
+  grep -qF "vornix-bitmaps: $examples/a dir.bin: cannot be read: Is a directory" "$tmp/build.log" ||
     { cat "$tmp/build.log"; fail "build $attempt did not name the directory"; }
   [ ! -e "$out/assets/vornix_bitmaps/example/bitmap.inc" ] ||
     fail "build $attempt left a bitmap.inc behind"
 done
 grep -q "vornix from PATH ran" "$tmp/build.log" && fail "the vornix on PATH ran"
 
-# More data than bitmap.inc holds: a warning that names the file.
+# More data than bitmap.inc holds fails the build, naming the file; the
+# most it holds builds.
 head -c 32785 /dev/zero > "$examples/big.bin"
 configure "$out" Ninja -DPARENT_BITMAPS="big.bin"
-build "$out"
-grep -q "$examples/big.bin has 32769 data bytes" "$tmp/build.log" ||
-  { cat "$tmp/build.log"; fail "no warning for an oversized bitmap"; }
+if "$cmake" --build "$out" > "$tmp/build.log" 2>&1; then
+  fail "the build succeeded with a bitmap of 32769 data bytes"
+fi
+grep -qF "$examples/big.bin: has more than 32768 data bytes" "$tmp/build.log" ||
+  { cat "$tmp/build.log"; fail "the oversized bitmap was not named"; }
 head -c 32784 /dev/zero > "$examples/big.bin"
 build "$out"
-grep -q "data bytes" "$tmp/build.log" && { cat "$tmp/build.log"; fail "a warning for a bitmap within the limit"; }
 exit 0

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The names bitmap_names.h gives the blocks of bitmap.inc, and the text of
+// that header. Every build system gets its names from here.
+#ifndef VORNIX_BITMAP_NAMES_H_
+#define VORNIX_BITMAP_NAMES_H_
+
+#include <string>
+#include <vector>
+
+// The name a bitmap file gives: its last path component ('/' or '\'
+// separates) without the last extension, each run of characters that
+// cannot stand in a C identifier made one '_', and "bitmap_" put before a
+// leading digit. Empty when nothing is left.
+std::string name_from_path(const std::string& path);
+
+// Checks `names`, one for each of `paths` in index order, and on the first
+// bad one sets `problem` to a sentence naming the file and what to do, and
+// returns false. Refused: an empty name, one that is no C identifier, a
+// reserved one (a leading '_' or any "__"), the parameter X of
+// VORNIX_BITMAPS, a macro that compilers commonly predefine (linux, unix,
+// i386, ...), a macro that bitmap.inc or bitmap_names.h defines for any
+// bitmap, and a name given twice.
+bool check_names(const std::vector<std::string>& paths,
+                 const std::vector<std::string>& names, std::string& problem);
+
+// The text of bitmap_names.h for `names` in index order: for each name
+// <name>_bitmap, _width, _height and _size standing for its block's array
+// and definitions, VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X).
+std::string names_header(const std::vector<std::string>& names);
+
+#endif  // VORNIX_BITMAP_NAMES_H_
