@@ -33,6 +33,21 @@ struct ImageOptions {
 // The largest input file taken, in bytes; a bitmap's pixels never need more.
 inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;
 
+// A threshold as typed: a whole number from 0 to 256.
+bool parse_threshold(const char* text, int& threshold);
+// A background as typed: RRGGBB in hexadecimal, with or without a '#'.
+bool parse_background(const char* text, unsigned char* rgb);
+
+// Whether `name` ends in the extension of an image taken (.png, .gif,
+// .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm, .pnm, in any case).
+bool is_image_name(const char* name);
+
+// Reads the whole file `name` into `bytes` (allocated with std::malloc, the
+// caller frees it), up to one byte past kImageFileLimit, so that a larger
+// file shows. False with the system's reason in `message`.
+bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
+                     char* message, std::size_t message_size);
+
 // The layout called `name` ("mono", "rgb565", ...); false for any other.
 bool parse_layout(const char* name, Layout& layout);
 const char* layout_name(Layout layout);

@@ -2,25 +2,30 @@
 // vornix-bitmaps: the build step. Converts a list of bitmap files into
 // bitmap.inc, byte for byte as vornix does, and writes bitmap_names.h, in
 // one run; fails, naming the file, on any bitmap that vornix would leave out
-// or cut, and then writes nothing. An output that would not change keeps its
-// file and time stamp, so that the build tool rebuilds nothing after it.
+// or cut, and then writes nothing. Images (by the name's extension) are
+// converted in memory, as vornix-image converts them, on the way. An output
+// that would not change keeps its file and time stamp, so that the build tool
+// rebuilds nothing after it.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bitmap.h"
 #include "bitmap_names.h"
+#include "image.h"
 #include "platform.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
-    "                      [--name NAME]... [--no-shadow DIR]... [--] "
-    "[BITMAP]...\n";
+    "                      [--name NAME]... [--no-shadow DIR]...\n"
+    "                      [--format LAYOUT] [--threshold N] [--invert]\n"
+    "                      [--background RRGGBB] [--] [BITMAP]...\n";
 
 void print_error(const std::string& text) {
   std::string line = "vornix-bitmaps: " + text + "\n";
@@ -77,21 +82,60 @@ bool check_shadow(const std::string& dir) {
   for (const char* file : {"bitmap.inc", "bitmap_names.h"}) {
     std::string name = dir + "/" + file;
     if (exists(name)) {
-      print_error(name + " is in a directory of the sources, where #include \"" +
-                  file + "\" finds it before the one the build makes; remove it");
+      print_error(
+          name + " is in a directory of the sources, where #include \"" + file +
+          "\" finds it before the one the build makes; remove it");
       clear = false;
     }
   }
   return clear;
 }
 
-// Reads the bitmap file `name` into `bitmap`. Reports, naming the file, and
-// returns false when it cannot be opened or read or holds more data than a
-// block takes.
+// The options for the images of this run.
+ImageOptions image_options;
+
+// Converts the image file `name` into `bitmap`. Reports, naming the file,
+// and returns false when it cannot be read or is refused.
+bool read_image(const std::string& name, Bitmap& bitmap) {
+  char message[512];
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  bool converted =
+      read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
+      convert_image(bytes, size, image_options, bitmap, message,
+                    sizeof message);
+  std::free(bytes);
+  if (!converted) print_error(name + ": " + message);
+  return converted;
+}
+
+// Reads the bitmap file `name` into `bitmap`, or converts it when its name
+// is an image's. Reports, naming the file, and returns false when it cannot
+// be opened or read, holds more data than a block takes, or starts like an
+// image under another name, which would give a block of nonsense.
 bool read_file(const std::string& name, Bitmap& bitmap) {
+  if (is_image_name(name.c_str())) return read_image(name, bitmap);
   std::FILE* in = open_file(name.c_str(), "rb");
   if (in == nullptr) {
     print_error(name + ": cannot be opened: " + reason(errno));
+    return false;
+  }
+  // Enough for every signature image_format() knows.
+  unsigned char start[kHeaderSize + 2];
+  std::size_t start_size = std::fread(start, 1, sizeof start, in);
+  const char* format = image_format(start, start_size);
+  if (format == nullptr && std::fseek(in, 0, SEEK_SET) != 0) {
+    int error = errno;
+    std::fclose(in);
+    print_error(name + ": cannot be read: " + reason(error));
+    return false;
+  }
+  if (format != nullptr) {
+    std::fclose(in);
+    print_error(name + ": looks like a " + format +
+                " image, not a bitmap file; only names ending in .png, .gif, "
+                ".bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm are converted as "
+                "images: rename it");
     return false;
   }
   errno = 0;
@@ -253,6 +297,30 @@ int main(int argc, char* argv[]) {
       if (value != nullptr) names.push_back(value);
     } else if (take_value(argc, argv, at, "--no-shadow", value)) {
       if (value != nullptr) source_dirs.push_back(value);
+    } else if (std::strcmp(argv[at], "--invert") == 0) {
+      image_options.invert = true;
+      continue;
+    } else if (take_value(argc, argv, at, "--format", value)) {
+      if (value != nullptr && !parse_layout(value, image_options.layout)) {
+        print_error(std::string("unknown layout ") + value);
+        value = nullptr;
+      }
+    } else if (take_value(argc, argv, at, "--threshold", value)) {
+      if (value != nullptr &&
+          !parse_threshold(value, image_options.threshold)) {
+        print_error(
+            std::string("the threshold is a whole number from 0 to 256, not ") +
+            value);
+        value = nullptr;
+      }
+    } else if (take_value(argc, argv, at, "--background", value)) {
+      if (value != nullptr &&
+          !parse_background(value, image_options.background)) {
+        print_error(
+            std::string("the background is RRGGBB in hexadecimal, not ") +
+            value);
+        value = nullptr;
+      }
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");

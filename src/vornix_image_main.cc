@@ -3,7 +3,6 @@
 // layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,78 +35,6 @@ void print_error(const char* name, const char* message) {
 int usage_error(const char* message, const char* value) {
   std::fprintf(stderr, "vornix-image: %s%s\n%s", message, value, kUsage);
   return kUsageError;
-}
-
-bool parse_threshold(const char* text, int& threshold) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 256) {
-    return false;
-  }
-  threshold = static_cast<int>(value);
-  return true;
-}
-
-// RRGGBB in hexadecimal, with or without a leading '#'.
-bool parse_background(const char* text, unsigned char* rgb) {
-  if (*text == '#') ++text;
-  if (std::strlen(text) != 6) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (std::strchr("0123456789abcdefABCDEF", text[i]) == nullptr) return false;
-  }
-  unsigned long value = std::strtoul(text, nullptr, 16);
-  rgb[0] = static_cast<unsigned char>(value >> 16);
-  rgb[1] = static_cast<unsigned char>(value >> 8);
-  rgb[2] = static_cast<unsigned char>(value);
-  return true;
-}
-
-// Reads the whole file `name` into `bytes` (allocated, the caller frees
-// it), up to one byte past the largest image taken, so that a larger file
-// shows. False with the system's reason in `message`.
-bool read_file(const char* name, unsigned char*& bytes, std::size_t& size,
-               char* message, std::size_t message_size) {
-  std::FILE* in = open_file(name, "rb");
-  if (in == nullptr) {
-    std::snprintf(message, message_size, "cannot be opened: %s",
-                  std::strerror(errno));
-    return false;
-  }
-  std::size_t capacity = 65536;
-  bytes = static_cast<unsigned char*>(std::malloc(capacity));
-  size = 0;
-  bool failed = bytes == nullptr;
-  while (!failed) {
-    std::size_t got = std::fread(bytes + size, 1, capacity - size, in);
-    size += got;
-    if (got == 0 || size > kImageFileLimit) {
-      if (std::ferror(in) != 0) {
-        std::snprintf(message, message_size, "cannot be read: %s",
-                      std::strerror(errno));
-        failed = true;
-      }
-      break;
-    }
-    if (size == capacity) {
-      capacity = capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1
-                                                    : capacity * 2;
-      unsigned char* grown =
-          static_cast<unsigned char*>(std::realloc(bytes, capacity));
-      if (grown == nullptr) {
-        std::snprintf(message, message_size, "out of memory");
-        failed = true;
-        break;
-      }
-      bytes = grown;
-    }
-  }
-  std::fclose(in);
-  if (failed) {
-    std::free(bytes);
-    bytes = nullptr;
-  }
-  return !failed;
 }
 
 // Writes the bitmap file: width and height big-endian, twelve zero bytes,
@@ -189,7 +116,7 @@ int main(int argc, char* argv[]) {
   char message[512];
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
-  if (!read_file(files[0], bytes, size, message, sizeof message)) {
+  if (!read_image_file(files[0], bytes, size, message, sizeof message)) {
     print_error(files[0], message);
     return kImageRefused;
   }
