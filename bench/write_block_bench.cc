@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "output.h"
 #include "put_body.h"
 
 namespace {
@@ -34,19 +35,17 @@ std::vector<Bitmap>& records(int size) {
 void BM_WriteBlock(benchmark::State& state) {
   const auto size = static_cast<int>(state.range(0));
   const std::vector<Bitmap>& bitmaps = records(size);
-  std::FILE* out = std::fopen("/dev/null", "w");
-  if (out == nullptr) {
+  if (!begin_output("/dev/null")) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
-  std::setvbuf(out, nullptr, _IONBF, 0);
   int index = 0;
   for (auto _ : state) {
-    write_block(out, index, bitmaps[index % kRecords]);
+    write_block(index, bitmaps[index % kRecords]);
     ++index;
   }
-  flush_blocks(out);
-  std::fclose(out);
+  flush_blocks();
+  finish_output(false);
   state.SetBytesProcessed(state.iterations() * size);
 }
 

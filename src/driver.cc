@@ -1,21 +1,32 @@
 // SPDX-License-Identifier: MIT
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "bitmap.h"
+#include "exit_status.h"
+#include "output.h"
 #include "platform.h"
+#include "run_vornix.h"
+#include "write_text.h"
 
 namespace {
 
 constexpr char kOutputName[] = "bitmap.inc";
+
+// Set when a message could not be written because standard output is a
+// pipe that nobody reads any more.
+bool pipe_broken = false;
 
 // Messages go to standard output unbuffered, one write per line, so that
 // every line is out before the program goes on, lines of parallel runs do
 // not mix, and a write interrupted by a signal can be tried again: a stdio
 // buffer whose write failed is lost.
 void print_text(const char* text, std::size_t size) {
+  if (std::ferror(stdout) != 0) return;
   write_text(stdout, text, size);
+  if (std::ferror(stdout) != 0 && errno == EPIPE) pipe_broken = true;
 }
 
 void print_line(const char* before, const char* name, const char* after) {
@@ -43,30 +54,30 @@ void print_not_written() {
   print_line("ERROR: [", kOutputName, "] CANNOT BE WRITTEN\n");
 }
 
-// Reads the file `name` and appends its block under `index` to `out`, or
-// only reads it when `out` is null. Returns false, having written nothing,
-// when the file cannot be opened or its stream reports a read error; end of
-// file is no error.
-bool convert_file(const char* name, int index, std::FILE* out) {
-  // One read fills the stream's buffer with the header and all the data a
-  // file can give, and for a short file one more finds its end: no reader
-  // does less. The data is then copied from the buffer into the record;
-  // the buffer is placed so that the two lie half a page apart, since a
-  // copy between addresses a few bytes apart modulo the page size runs at a
-  // fraction of its speed on common processors.
-  constexpr std::size_t kPage = 4096;
-  constexpr std::size_t kShift =
-      (offsetof(Bitmap, data) + kPage / 2 - kHeaderSize) % kPage;
-  alignas(kPage) static Bitmap bitmap;
-  alignas(kPage) static char stream_buffer[kShift + kHeaderSize + kDataLimit];
+// Reads the file `name` and appends its block under `index` to the output.
+// Returns false, having written nothing, when the file cannot be opened or
+// its stream reports a read error; end of file is no error.
+bool convert_file(const char* name, int index) {
+  static Bitmap bitmap;
   std::FILE* in = open_file(name, "rb");
   if (in == nullptr) return false;
-  std::setvbuf(in, stream_buffer + kShift, _IOFBF, kHeaderSize + kDataLimit);
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
-  if (readable && out != nullptr) write_block(out, index, bitmap);
+  if (readable) write_block(index, bitmap);
   std::fclose(in);
   return readable;
+}
+
+// The status of a run whose bitmap.inc is complete: messages lost on the
+// way, or only shown to be lost by closing standard output (an interrupted
+// close has closed all the same), make it 3. A pipe that broke ends the
+// process by SIGPIPE where the caller let that signal end it.
+int status_of_complete_run() {
+  bool lost = std::ferror(stdout) != 0;
+  if (std::fclose(stdout) != 0 && errno != EINTR) lost = true;
+  if (!lost) return kStatusOk;
+  if (pipe_broken) end_by_broken_pipe();
+  return kStatusMessagesLost;
 }
 
 }  // namespace
@@ -75,39 +86,32 @@ int run_vornix(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc <= 1) {
     print_usage();
-    return 1;
+    return kStatusUsage;
   }
 
   // The blocks go to a new file that replaces bitmap.inc only once it is
   // complete, so a failed or interrupted run leaves the previous one as it
   // was.
-  std::FILE* out = begin_output(kOutputName);
-  if (out == nullptr) {
+  if (!begin_output(kOutputName)) {
     print_not_written();
-    return 2;
+    return kStatusNotWritten;
   }
 
   // Once a write has failed, later blocks are not written, so that they
   // cannot land after a gap; every argument is still opened and read so
   // that each one that fails is reported.
-  bool written = true;
   for (int position = 1; position < argc; ++position) {
-    if (!convert_file(argv[position], position - 1, written ? out : nullptr)) {
+    if (!convert_file(argv[position], position - 1))
       print_not_found(argv[position]);
-    } else if (written && std::ferror(out) != 0) {
-      written = false;
-    }
   }
-  flush_blocks(out);
-  // The messages are out before the new file takes its place: a run ended
-  // by a broken pipe leaves the previous bitmap.inc.
+  flush_blocks();
   print_text("\n", 1);
 
-  if (!close_output(out)) written = false;
-  if (written && !commit_output()) written = false;
-  if (!written) {
+  // The messages were only a report: a standard output that broke on the
+  // way costs the status, not the output.
+  if (finish_output(false) == OutputResult::kFailed) {
     print_not_written();
-    return 2;
+    return kStatusNotWritten;
   }
-  return std::ferror(stdout) == 0 ? 0 : 3;
+  return status_of_complete_run();
 }

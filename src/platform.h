@@ -1,49 +1,45 @@
 // SPDX-License-Identifier: MIT
 // What differs between operating systems: the start of the process, opening
-// a file by name, and replacing the include file. Each platform has one
-// implementation file (platform_posix.cc, platform_win32.cc); the rest of the
-// program is the same everywhere.
+// a file by name, a broken pipe, and the system's side of the output that
+// output.h describes. Each platform has one implementation file
+// (platform_posix.cc, platform_win32.cc); the rest of the program is the
+// same everywhere.
 #ifndef VORNIX_PLATFORM_H_
 #define VORNIX_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdio>
 
+#include "output.h"
+
 // Readies the process before anything is opened. Standard input, output and
-// error are open afterwards: one that was closed is taken by a file that
-// refuses to be used, so no file the program opens becomes standard output
-// and writing to a closed standard output still fails. Where the system
-// delivers arguments in another encoding (Windows), `argv` is replaced by the
-// arguments as typed, in UTF-8.
+// error are open afterwards: one that was closed is taken by a descriptor
+// that refuses to be used, so writing to a closed standard output still
+// fails. Where the system delivers arguments in another encoding (Windows),
+// `argv` is replaced by the arguments as typed, in UTF-8. A write to a
+// broken pipe fails from then on instead of ending the process (see
+// end_by_broken_pipe()).
 void start_program(int& argc, char**& argv);
 
-// std::fopen() for a name in the encoding start_program() gives.
+// std::fopen() for a name in the encoding start_program() gives. The file
+// never takes the place of standard input, output or error.
 std::FILE* open_file(const char* name, const char* mode);
 
-// Opens a text stream that will take the place of the file `name` once it is
-// complete. Normally this is a new temporary file beside the file `name`
-// finally refers to (through symbolic links), named `name` plus
-// ".vornix-" and a unique suffix, with the permission bits of the file it
-// replaces; until end_output() the file `name` is not touched, and a signal
-// that ends the process removes the temporary first. Where `name` cannot be
-// replaced (it is, or refers to, something other than a regular file, or no
-// file may be created beside it), `name` itself is opened and truncated.
-// Returns null when nothing could be opened.
-std::FILE* begin_output(const char* name);
+// Where a write to a broken pipe would have ended the process had
+// start_program() not held that back (POSIX, SIGPIPE not ignored by the
+// caller), ends it so now; returns otherwise.
+void end_by_broken_pipe();
 
-// Tells that the output opened by begin_output() is about to grow to `size`
-// bytes, so that the file system can reserve the space ahead. A hint: it
-// reports nothing and may do nothing.
-void reserve_output(std::FILE* out, long long size);
-
-// Flushes and closes the stream that begin_output() opened. Returns true when
-// every write, the flush and the close succeeded. After a failure the output
-// is discarded: the temporary is removed, or a regular `name` written in
-// place is removed; the stream is closed in every case.
-bool close_output(std::FILE* out);
-
-// Puts the output that close_output() completed in place of `name` (nothing
-// to do when it was written in place). Returns false when that failed; the
-// temporary is removed then and `name` is as it was.
-bool commit_output();
+// The system's side of output.h, which calls these in order: one output at
+// a time. open_output_file() returns false, having changed nothing, when no
+// output can be made; a text output has CRLF line ends where the system's
+// text files do (Windows). write_output_file() writes all `size` bytes, going
+// on after interruptions by signals, or returns false. complete_output_file()
+// puts the output in place of the name given to open_output_file();
+// drop_output_file() removes every trace of it.
+bool open_output_file(const char* name, OutputMode mode);
+bool write_output_file(const char* bytes, std::size_t size);
+OutputResult complete_output_file(bool keep_unchanged);
+void drop_output_file();
 
 #endif  // VORNIX_PLATFORM_H_

@@ -1,76 +1,205 @@
 // SPDX-License-Identifier: MIT
 // The platform interface on POSIX systems.
+//
+// The output: the existing file is opened for writing without creating or
+// truncating it, so the kernel alone decides, through links, permissions
+// and link protection, whether this user may write it. A regular file is
+// then replaced by a new one, written beside it and renamed over it once
+// complete; anything else (a device, a pipe, /dev/stdout) is written as a
+// stream. The new file is unnamed where the system can make one (Linux
+// O_TMPFILE) and gets a name only for the rename; elsewhere it is named
+// after the output with a leading dot. Where no file can be made beside the
+// target, or the rename is refused, the new content is completed in the
+// system's temporary directory (or beside the target) and then copied over
+// the target in place, with its space reserved first and the signals that
+// end the process held back during the copy.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform.h"
 
 namespace {
 
-// The output in progress. The program has one thread and one output, so
-// its state lives here rather than in a record the driver would carry.
-// The signal handler reads `temp_path` only while `temp_live` is set: from
-// the creation of the temporary until it is renamed or removed.
-char target_path[PATH_MAX];
-char temp_path[PATH_MAX + 32];
-volatile sig_atomic_t temp_live = 0;
-std::FILE* output = nullptr;
-bool in_place = false;
-long long reserved = 0;
+// ---- Descriptors
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+// A descriptor the program opens never takes the place of standard input,
+// output or error, whatever start_program() could do about them: one of
+// them is moved above 2 and the low number closed again.
+int above_standard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return moved;
+}
 
-// Removes the temporary, then lets the signal end the process as it would
-// have without the handler, so callers still see it.
-void on_fatal_signal(int signal_number) {
-  if (temp_live != 0) unlink(temp_path);
+int open_at(int dir, const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = openat(dir, path, flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return above_standard(fd);
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Writes all `size` bytes at `offset` (or at the file position when
+// `offset` is negative), going on after interruptions.
+bool write_all(int fd, const char* bytes, std::size_t size, off_t offset) {
+  while (size > 0) {
+    ssize_t n =
+        offset < 0 ? write(fd, bytes, size) : pwrite(fd, bytes, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    if (offset >= 0) offset += n;
+  }
+  return true;
+}
+
+// Reads up to `size` bytes at `offset`; returns how many, or -1.
+ssize_t read_at(int fd, char* bytes, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n =
+        pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// ---- Signals
+
+// Set by start_program() when the caller left SIGPIPE to end the process.
+bool sigpipe_ends_process = false;
+
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught.
+sigset_t ending_signals;
+
+void fill_ending_signals() {
+  sigemptyset(&ending_signals);
+  for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+                     SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
+                     SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS})
+    sigaddset(&ending_signals, number);
+#if defined(SIGPOLL)
+  sigaddset(&ending_signals, SIGPOLL);
+#endif
+#if defined(SIGPWR)
+  sigaddset(&ending_signals, SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+  sigaddset(&ending_signals, SIGSTKFLT);
+#endif
+#if defined(SIGEMT)
+  sigaddset(&ending_signals, SIGEMT);
+#endif
+#if defined(SIGLOST)
+  sigaddset(&ending_signals, SIGLOST);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    sigaddset(&ending_signals, number);
+#endif
+}
+
+// The named temporary, for the signal handler, which removes it while
+// `temp_named` is set. Both are set and cleared with the ending signals
+// held back, so there is no moment when the file exists and the handler
+// does not know it.
+char temp_path[PATH_MAX + NAME_MAX + 2];
+// The directory of the temporary, as a path.
+char temp_dir[PATH_MAX];
+volatile sig_atomic_t temp_named = 0;
+
+// Removes the named temporary, then lets the signal end the process as it
+// would have without the handler, so callers still see it: the signal is
+// held back while the handler runs and arrives as soon as it returns.
+void on_ending_signal(int number) {
+  if (temp_named != 0) unlink(temp_path);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  raise(signal_number);
+  sigaction(number, &action, nullptr);
+  raise(number);
 }
 
-void catch_fatal_signals() {
+void catch_ending_signals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kCleanupSignals)
-    sigaddset(&action.sa_mask, signal_number);
+  action.sa_handler = on_ending_signal;
+  action.sa_mask = ending_signals;
   action.sa_flags = SA_RESTART;
-  for (int signal_number : kCleanupSignals) {
+  for (int number = 1; number < NSIG; ++number) {
+    if (sigismember(&ending_signals, number) != 1) continue;
     struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    // A signal the caller chose to ignore stays ignored: with SIGPIPE or
-    // SIGXFSZ ignored, the failing write itself reports the trouble.
-    if (previous.sa_handler != SIG_IGN)
-      sigaction(signal_number, &action, nullptr);
+    if (sigaction(number, nullptr, &previous) != 0) continue;
+    // A signal the caller chose to ignore stays ignored: with SIGXFSZ
+    // ignored, the failing write itself reports the trouble.
+    if (previous.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
   }
 }
 
-// Reserves `length` bytes from `offset` for fd without changing its size.
-// A file whose blocks are still to be allocated when it is renamed over an
-// older one is first written out by ext4, which stalls the rename; reserved
-// ahead on Linux, they are allocated as the file grows. Elsewhere there is
-// nothing to gain, and nothing is done.
-void reserve_space(int fd, long long offset, long long length) {
-#if defined(__linux__)
-  fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-            static_cast<off_t>(length));
-#else
-  (void)fd;
-  (void)offset;
-  (void)length;
-#endif
-}
+// Holds back the ending signals until release_signals().
+sigset_t saved_mask;
+void hold_signals() { sigprocmask(SIG_BLOCK, &ending_signals, &saved_mask); }
+void release_signals() { sigprocmask(SIG_SETMASK, &saved_mask, nullptr); }
+
+// ---- The output
+
+// One output at a time.
+// `target_fd`: the existing file, opened for writing, or -1 for a new one.
+// `stream`: the target is not a regular file and is written as it goes.
+// `temp_fd`: the new content; `temp_dir_fd` is the directory it is in.
+// `rename_dir_fd`, `final_name`: where the rename puts it, when it may be
+//   tried (the temporary is in that directory).
+// `created`: the target was created by following a dangling link, and is
+//   removed again if the output fails.
+int target_fd = -1;
+bool stream = false;
+int temp_fd = -1;
+int temp_dir_fd = -1;
+int rename_dir_fd = -1;
+char final_name[NAME_MAX + 1];
+char output_name[PATH_MAX];
+char created_path[PATH_MAX];
+bool created = false;
+struct stat target_status;
+off_t written = 0;
+off_t reserved = 0;
 
 bool copy_string(char* to, std::size_t capacity, const char* from) {
   std::size_t length = std::strlen(from);
@@ -79,181 +208,491 @@ bool copy_string(char* to, std::size_t capacity, const char* from) {
   return true;
 }
 
-// Follows the symbolic links from `name` to the path they finally name, which
-// need not exist. Returns false when the chain is too long, loops, or cannot
-// be read; the caller then writes in place and lets the open report it.
-bool resolve_links(const char* name, char* path) {
-  if (!copy_string(path, PATH_MAX, name)) return false;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat status {};
-    if (lstat(path, &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-    char link[PATH_MAX];
-    ssize_t length = readlink(path, link, sizeof link - 1);
-    if (length < 0) return false;
-    link[length] = '\0';
-    if (link[0] == '/') {
-      std::memcpy(path, link, static_cast<std::size_t>(length) + 1);
-      continue;
-    }
-    // A relative link is taken from the directory that holds the link.
-    char* slash = std::strrchr(path, '/');
-    std::size_t dir_length = slash == nullptr ? 0 : slash + 1 - path;
-    if (dir_length + static_cast<std::size_t>(length) >= PATH_MAX) return false;
-    std::memcpy(path + dir_length, link, static_cast<std::size_t>(length) + 1);
+// Splits `path` into its directory, opened and as a path in `dir`, and its
+// last component.
+int open_parent(const char* path, char* dir, char* base) {
+  const char* slash = std::strrchr(path, '/');
+  const char* last = slash == nullptr ? path : slash + 1;
+  if (!copy_string(base, NAME_MAX + 1, last) || *base == '\0') {
+    errno = ENAMETOOLONG;
+    return -1;
   }
+  std::size_t length = slash == nullptr ? 1
+                       : slash == path  ? 1
+                                       : static_cast<std::size_t>(slash - path);
+  if (slash == nullptr) {
+    dir[0] = '.';
+  } else {
+    std::memcpy(dir, path, length);
+  }
+  dir[length] = '\0';
+  return open_at(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY, 0);
+}
+
+// A directory that takes new names but never lets one go (chattr +a on
+// Linux) would keep every named temporary.
+bool append_only(int dir_fd) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  if (ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0)
+    return (flags & FS_APPEND_FL) != 0;
+#else
+  (void)dir_fd;
+#endif
   return false;
 }
 
-mode_t new_file_mode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The temporary's name for `base`: a leading dot, so that `vornix *` does
+// not take it up, the target's name cut to fit the directory's longest
+// name, and a random suffix.
+void make_temp_name(int dir_fd, const char* base, char* name) {
+  constexpr char kSuffix[] = ".vornix-";
+  constexpr std::size_t kRandom = 6;
+  long name_max = fpathconf(dir_fd, _PC_NAME_MAX);
+  if (name_max <= 0 || name_max > NAME_MAX) name_max = NAME_MAX;
+  std::size_t room =
+      static_cast<std::size_t>(name_max) - 1 - (sizeof kSuffix - 1) - kRandom;
+  std::size_t length = std::strlen(base);
+  if (length > room) length = room;
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<unsigned long long>(now.tv_nsec) ^
+            (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+            (static_cast<unsigned long long>(getpid()) << 40);
+  }
+  char* at = name;
+  *at++ = '.';
+  std::memcpy(at, base, length);
+  at += length;
+  std::memcpy(at, kSuffix, sizeof kSuffix - 1);
+  at += sizeof kSuffix - 1;
+  constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (std::size_t i = 0; i < kRandom; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    *at++ = kLetters[(state >> 33) % (sizeof kLetters - 1)];
+  }
+  *at = '\0';
 }
 
-// Creates the temporary beside `target_path` and returns its descriptor, or
-// -1 with errno set.
-int create_temp() {
-  catch_fatal_signals();
-  int fd;
-  do {
-    // mkstemp() fills in the X's, so each try starts from the pattern.
-    int length = std::snprintf(temp_path, sizeof temp_path, "%s.vornix-XXXXXX",
-                               target_path);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp_path) {
-      errno = ENAMETOOLONG;
-      return -1;
+// Records the named temporary `name` in the directory `temp_dir` for the
+// signal handler, which needs a path.
+bool note_temp_path(const char* name) {
+  int size =
+      std::snprintf(temp_path, sizeof temp_path, "%s/%s", temp_dir, name);
+  return size > 0 && static_cast<std::size_t>(size) < sizeof temp_path;
+}
+
+// Creates a new, empty temporary in `dir_fd` with `mode` (which the umask
+// or the directory's default ACL then narrows, as for any new file) and
+// returns its descriptor, opened for reading and writing, or -1 with errno
+// set. `unnamed` tells whether it has no name yet.
+int create_temp(int dir_fd, const char* base, mode_t mode, bool& unnamed) {
+#if defined(O_TMPFILE)
+  int fd = open_at(dir_fd, ".", O_TMPFILE | O_RDWR, mode);
+  if (fd >= 0) {
+    // Linking it into place at the end needs /proc (or a privilege).
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (access(link, F_OK) == 0) {
+      unnamed = true;
+      return fd;
     }
-    fd = mkstemp(temp_path);
-  } while (fd < 0 && errno == EINTR);
-  // Marked only once it is ours: a signal during mkstemp() may leave the
-  // temporary behind, but never removes a file of another run.
-  if (fd >= 0) temp_live = 1;
-  return fd;
+    close(fd);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
+             errno != ENOENT) {
+    return -1;
+  }
+#endif
+  unnamed = false;
+  char name[NAME_MAX + 1];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    make_temp_name(dir_fd, base, name);
+    hold_signals();
+    fd = open_at(dir_fd, name, O_RDWR | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) {
+      if (note_temp_path(name)) {
+        temp_named = 1;
+      } else {
+        unlinkat(dir_fd, name, 0);
+        close(fd);
+        fd = -1;
+        errno = ENAMETOOLONG;
+      }
+    }
+    int saved = errno;
+    release_signals();
+    errno = saved;
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
-void remove_temp() {
-  temp_live = 0;
+void remove_named_temp() {
+  if (temp_named == 0) return;
+  hold_signals();
   unlink(temp_path);
+  temp_named = 0;
+  release_signals();
 }
 
-// The writer hands over text in large pieces of its own, so a stream buffer
-// would only add a copy.
-std::FILE* unbuffered(std::FILE* stream) {
-  if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
-  return stream;
+// The system's directory for temporary files.
+int open_system_temp_dir() {
+  const char* dir = getenv("TMPDIR");
+  if (dir == nullptr || dir[0] != '/') dir = "/tmp";
+  if (!copy_string(temp_dir, sizeof temp_dir, dir)) return -1;
+  return open_at(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY, 0);
 }
 
-// Writes `name` itself, as when no replacing is possible.
-std::FILE* open_in_place(const char* name) {
-  in_place = true;
-  copy_string(target_path, sizeof target_path, name);
-  output = open_file(name, "w");
-  return unbuffered(output);
+void reset_output() {
+  close_fd(target_fd);
+  close_fd(temp_fd);
+  close_fd(temp_dir_fd);
+  close_fd(rename_dir_fd);
+  stream = false;
+  final_name[0] = '\0';
+  created_path[0] = '\0';
+  created = false;
+  written = 0;
+  reserved = 0;
+  target_status = {};
+}
+
+// Makes the temporary for the existing regular file `target_fd`: beside
+// it, where it will be renamed into place, when the directory takes new
+// files and lets them go; in the system's temporary directory otherwise,
+// to be copied in place.
+bool open_temp_for_existing(const char* name) {
+  mode_t mode = target_status.st_mode & 0777;
+  bool unnamed = false;
+  // The name the kernel opened, through every link; only used when it still
+  // names the file the kernel opened.
+  char real[PATH_MAX];
+  struct stat status {};
+  if (realpath(name, real) != nullptr && stat(real, &status) == 0 &&
+      status.st_dev == target_status.st_dev &&
+      status.st_ino == target_status.st_ino) {
+    rename_dir_fd = open_parent(real, temp_dir, final_name);
+    if (rename_dir_fd >= 0 && !append_only(rename_dir_fd)) {
+      temp_fd = create_temp(rename_dir_fd, final_name, mode, unnamed);
+      if (temp_fd >= 0) {
+        temp_dir_fd = fcntl(rename_dir_fd, F_DUPFD_CLOEXEC, 3);
+        return temp_dir_fd >= 0;
+      }
+    }
+    close_fd(rename_dir_fd);
+    final_name[0] = '\0';
+  }
+  temp_dir_fd = open_system_temp_dir();
+  if (temp_dir_fd < 0) return false;
+  const char* slash = std::strrchr(name, '/');
+  temp_fd = create_temp(temp_dir_fd, slash == nullptr ? name : slash + 1, 0600,
+                        unnamed);
+  return temp_fd >= 0;
+}
+
+bool open_output(const char* name) {
+  int fd = open_at(AT_FDCWD, name, O_WRONLY, 0);
+  if (fd < 0 && errno == ENOENT) {
+    struct stat link_status {};
+    if (lstat(name, &link_status) != 0) {
+      // A new file in the working directory, made under its final name only
+      // once complete, with what the system gives any new file.
+      if (errno != ENOENT) return false;
+      rename_dir_fd = open_parent(name, temp_dir, final_name);
+      if (rename_dir_fd < 0) return false;
+      bool unnamed = false;
+      temp_fd = create_temp(rename_dir_fd, final_name, 0666, unnamed);
+      if (temp_fd < 0) return false;
+      temp_dir_fd = fcntl(rename_dir_fd, F_DUPFD_CLOEXEC, 3);
+      return temp_dir_fd >= 0;
+    }
+    // A link to nothing: the file it names is created as writing through
+    // the link would create it, and removed again if the output fails.
+    fd = open_at(AT_FDCWD, name, O_WRONLY | O_CREAT, 0666);
+    if (fd >= 0) {
+      created = realpath(name, created_path) != nullptr;
+      if (!created) {
+        close(fd);
+        return false;
+      }
+    }
+  }
+  if (fd < 0) return false;
+  target_fd = fd;
+  if (fstat(fd, &target_status) != 0) return false;
+  if (!S_ISREG(target_status.st_mode)) {
+    stream = true;
+    return true;
+  }
+  return open_temp_for_existing(name);
+}
+
+// Reserves space for the temporary as it grows, doubling up to steps of
+// 8 MiB: a file whose blocks are still to be allocated when it is renamed
+// over an older one is first written out by ext4, which stalls the rename;
+// reserved ahead, they are allocated as the file grows. A small run reserves
+// a block or two and has nothing to give back at the end.
+void reserve_ahead(off_t size) {
+#if defined(__linux__)
+  if (size <= reserved) return;
+  constexpr off_t kBlock = 4096;
+  constexpr off_t kMaxStep = 8 << 20;
+  off_t step = reserved < kMaxStep ? reserved : kMaxStep;
+  off_t end = size > reserved + step ? size : reserved + step;
+  end = (end + kBlock - 1) / kBlock * kBlock;
+  fallocate(temp_fd, FALLOC_FL_KEEP_SIZE, reserved, end - reserved);
+  reserved = end;
+#else
+  (void)size;
+#endif
+}
+
+// True when the file `fd` holds exactly the `size` bytes of the temporary.
+bool same_content(int fd, off_t size) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || status.st_size != size) return false;
+  static char ours[1 << 16];
+  static char theirs[1 << 16];
+  for (off_t at = 0; at < size;) {
+    ssize_t n = read_at(temp_fd, ours, sizeof ours, at);
+    if (n <= 0 || read_at(fd, theirs, static_cast<std::size_t>(n), at) != n ||
+        std::memcmp(ours, theirs, static_cast<std::size_t>(n)) != 0)
+      return false;
+    at += n;
+  }
+  char extra;
+  return read_at(fd, &extra, 1, size) == 0;
+}
+
+// Copies the complete temporary over the target in place. Beyond the size
+// limit nothing is touched; the space is reserved before the old content is
+// cut, so a full disk leaves it as it was. The caller holds the signals back.
+bool copy_in_place() {
+  if (target_fd < 0) return false;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(written) > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+#if defined(__linux__)
+  if (written > 0 &&
+      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EIO))
+    return false;
+#endif
+  static char buffer[1 << 20];
+  for (off_t at = 0; at < written;) {
+    ssize_t n = read_at(temp_fd, buffer, sizeof buffer, at);
+    if (n <= 0) return false;
+    if (!write_all(target_fd, buffer, static_cast<std::size_t>(n), at))
+      return false;
+    at += n;
+  }
+  return ftruncate(target_fd, written) == 0;
+}
+
+// Gives the unnamed temporary a name in its directory.
+bool name_temp() {
+#if defined(O_TMPFILE)
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", temp_fd);
+  char name[NAME_MAX + 1];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    make_temp_name(temp_dir_fd, final_name, name);
+    if (!note_temp_path(name)) return false;
+    if (linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0) {
+      temp_named = 1;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+#endif
+  return false;
+}
+
+const char* temp_name_in_dir() {
+  const char* slash = std::strrchr(temp_path, '/');
+  return slash == nullptr ? temp_path : slash + 1;
+}
+
+OutputResult complete_stream() {
+  int fd = target_fd;
+  target_fd = -1;
+  bool closed = close(fd) == 0 || errno == EINTR;
+  reset_output();
+  return closed ? OutputResult::kReplaced : OutputResult::kFailed;
 }
 
 }  // namespace
 
 void start_program(int& /*argc*/, char**& /*argv*/) {
-  // A closed standard descriptor would be handed to the next file opened. It
-  // is taken by /dev/null opened the wrong way round, so that using it fails
-  // as using the closed descriptor would have.
+  // A closed standard descriptor is taken by /dev/null opened the wrong way
+  // round, or where that cannot be opened by the wrong end of a pipe, so
+  // that using it fails as using the closed descriptor would have.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     int null_fd = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-    if (null_fd >= 0 && null_fd != fd) {
+    if (null_fd < 0) {
+      int ends[2];
+      if (pipe(ends) != 0) continue;
+      int wrong = fd == 0 ? ends[1] : ends[0];
+      int other = fd == 0 ? ends[0] : ends[1];
+      if (wrong != fd) {
+        dup2(wrong, fd);
+        close(wrong);
+      }
+      if (other != fd) close(other);
+      continue;
+    }
+    if (null_fd != fd) {
       dup2(null_fd, fd);
       close(null_fd);
     }
   }
+  fill_ending_signals();
+  // A reader that went away costs the messages, not bitmap.inc:
+  // end_by_broken_pipe() lets the signal end the process once the output
+  // is in place.
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &action, &previous);
+  sigpipe_ends_process = previous.sa_handler == SIG_DFL;
 }
 
 std::FILE* open_file(const char* name, const char* mode) {
-  std::FILE* file;
-  do {
-    file = std::fopen(name, mode);
-  } while (file == nullptr && errno == EINTR);
+  int flags = O_RDONLY;
+  if (mode[0] == 'w') flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
+  if (std::strchr(mode, '+') != nullptr)
+    flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+  int fd = open_at(AT_FDCWD, name, flags, 0666);
+  if (fd < 0) return nullptr;
+  // Not across an exec: there is none.
+  std::FILE* file = fdopen(fd, mode);
+  if (file == nullptr) close(fd);
   return file;
 }
 
-std::FILE* begin_output(const char* name) {
-  output = nullptr;
-  in_place = false;
-  reserved = 0;
-
-  if (!resolve_links(name, target_path)) return open_in_place(name);
-  struct stat status {};
-  bool exists = stat(target_path, &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return open_in_place(name);
-  if (!exists && errno != ENOENT) return open_in_place(name);
-
-  int fd = create_temp();
-  if (fd < 0) {
-    // A directory that holds a writable bitmap.inc but takes no new files
-    // still gets its output, written in place.
-    if (errno == EACCES || errno == EPERM || errno == EROFS)
-      return open_in_place(name);
-    return nullptr;
-  }
-  fchmod(fd, exists ? status.st_mode & 07777 : new_file_mode());
-  output = fdopen(fd, "w");
-  if (output == nullptr) {
-    close(fd);
-    remove_temp();
-  }
-  return unbuffered(output);
+void end_by_broken_pipe() {
+  if (!sigpipe_ends_process) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+  raise(SIGPIPE);
 }
 
-void reserve_output(std::FILE* out, long long size) {
-  // Only a new temporary gains from it; a file written in place may be a
-  // device that takes no reservation and no cutting to length.
-  if (out == nullptr || out != output || in_place || size <= reserved) return;
-  // The reservation grows with the output, doubling up to steps of 8 MiB:
-  // a small run reserves a block or two and has nothing to cut off at the
-  // end, a large one makes few calls.
-  constexpr long long kBlock = 4096;
-  constexpr long long kMaxStep = 8 << 20;
-  long long step = reserved < kMaxStep ? reserved : kMaxStep;
-  long long end = size > reserved + step ? size : reserved + step;
-  end = (end + kBlock - 1) / kBlock * kBlock;
-  reserve_space(fileno(out), reserved, end - reserved);
-  reserved = end;
+// Text and bytes are written alike here.
+bool open_output_file(const char* name, OutputMode /*mode*/) {
+  static bool filled = false;
+  if (!filled) {
+    // Also when start_program() did not run (the tests call in directly).
+    fill_ending_signals();
+    filled = true;
+  }
+  catch_ending_signals();
+  reset_output();
+  if (!copy_string(output_name, sizeof output_name, name)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int saved = 0;
+  bool opened = open_output(name);
+  if (!opened) {
+    saved = errno;
+    drop_output_file();
+    errno = saved;
+  }
+  return opened;
 }
 
-bool close_output(std::FILE* out) {
-  // The last buffer is flushed and checked here, not left to fclose: some C
-  // libraries drop a failure of the flush that fclose does.
-  bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-  // What was reserved past the last block of the file is given back.
-  if (written && reserved > 0) {
-    off_t end = lseek(fileno(out), 0, SEEK_CUR);
-    if (end < 0 || reserved - end >= 4096)
-      written = end >= 0 && ftruncate(fileno(out), end) == 0;
+bool write_output_file(const char* bytes, std::size_t size) {
+  if (stream) return write_all(target_fd, bytes, size, -1);
+  reserve_ahead(written + static_cast<off_t>(size));
+  if (!write_all(temp_fd, bytes, size, written)) return false;
+  written += static_cast<off_t>(size);
+  return true;
+}
+
+OutputResult complete_output_file(bool keep_unchanged) {
+  if (stream) return complete_stream();
+  // What was reserved past the end is given back.
+  if (reserved - written >= 4096 && ftruncate(temp_fd, written) != 0) {
+    drop_output_file();
+    return OutputResult::kFailed;
   }
-  // Linux closes the descriptor even when close() is interrupted, and the
-  // data is with the system by then: only a real failure counts.
-  if (std::fclose(out) != 0 && errno != EINTR) written = false;
-  if (!written) {
-    if (!in_place) {
-      remove_temp();
-    } else {
-      // A half-written include file would look newer than every bitmap to
-      // make and Ninja, so a regular one goes, as a compiler's failed
-      // output does; a device or a pipe stays.
-      struct stat status {};
-      if (lstat(target_path, &status) == 0 && S_ISREG(status.st_mode))
-        unlink(target_path);
+  if (keep_unchanged && target_fd >= 0 && !created) {
+    // The name read again must give the file the kernel opened for writing.
+    int reader = open_at(AT_FDCWD, output_name, O_RDONLY, 0);
+    struct stat status {};
+    bool same = reader >= 0 && fstat(reader, &status) == 0 &&
+                status.st_dev == target_status.st_dev &&
+                status.st_ino == target_status.st_ino &&
+                same_content(reader, written);
+    close_fd(reader);
+    if (same) {
+      drop_output_file();
+      return OutputResult::kUnchanged;
     }
   }
-  output = nullptr;
-  return written;
+  bool done = false;
+  bool in_place = rename_dir_fd < 0;
+  hold_signals();
+  if (!in_place) {
+    // A replaced file keeps its permission bits.
+    if (target_fd >= 0 && !created &&
+        fchmod(temp_fd, target_status.st_mode & 07777) != 0) {
+      release_signals();
+      drop_output_file();
+      return OutputResult::kFailed;
+    }
+    if (temp_named != 0 || name_temp()) {
+      if (renameat(temp_dir_fd, temp_name_in_dir(), rename_dir_fd,
+                   final_name) == 0) {
+        temp_named = 0;
+        done = true;
+      } else if (target_fd >= 0 && (errno == EBUSY || errno == EPERM ||
+                                    errno == EXDEV || errno == EACCES)) {
+        // A bind-mounted file, another user's file in a sticky directory:
+        // the file is written in place instead.
+        in_place = true;
+      }
+    } else if (target_fd >= 0) {
+      in_place = true;
+    }
+  }
+  bool copied = false;
+  if (in_place && !done) done = copied = copy_in_place();
+  if (temp_named != 0) {
+    unlink(temp_path);
+    temp_named = 0;
+  }
+  release_signals();
+  // Only a file written in place can still report a lost write on closing.
+  if (copied) {
+    done = close(target_fd) == 0 || errno == EINTR;
+    target_fd = -1;
+  }
+  if (!done) {
+    drop_output_file();
+    return OutputResult::kFailed;
+  }
+  reset_output();
+  return OutputResult::kReplaced;
 }
 
-bool commit_output() {
-  if (in_place) return true;
-  if (rename(temp_path, target_path) == 0) {
-    temp_live = 0;
-    return true;
-  }
-  remove_temp();
-  return false;
+void drop_output_file() {
+  remove_named_temp();
+  if (created) unlink(created_path);
+  reset_output();
 }

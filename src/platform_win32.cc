@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Windows: arguments and file names in UTF-8 on the program's side and in
-// UTF-16 on the system's, and the include file replaced by MoveFileExW once
-// it is complete.
+// UTF-16 on the system's, and the output completed in a temporary that
+// MoveFileExW puts in place of the file the name finally refers to (through
+// symbolic links, which stay). Where no temporary can be made beside it, or
+// the move is refused, the temporary is made in the system's temporary
+// directory and copied over the file in place once complete. The previous
+// file is never deleted.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,16 +29,23 @@ namespace {
 // leftovers of killed runs.
 constexpr int kTemporaryTries = 100;
 
-// The output between begin_output() and commit_output().
+// The output between open_output_file() and its end.
+// `target`: the name given; `final_path`: the file it finally refers to.
+// `stream`: a device or a pipe, written as it goes through `descriptor`.
+// `exists`: the target is a disk file that is replaced.
+// `beside`: the temporary is beside `final_path`, so a move can be tried.
 std::wstring target;
+std::wstring final_path;
+bool stream = false;
+bool exists = false;
+bool beside = false;
+int descriptor = -1;
+// _O_TEXT or _O_BINARY, by the output's mode.
+int descriptor_mode = _O_TEXT;
 // The temporary's name, fixed for the console handler (which runs on a
 // thread of its own) while `temporary_active` is set.
 wchar_t temporary[32768 + 64];
 std::atomic<bool> temporary_active{false};
-// Written in place: the target itself was opened, and is removed after a
-// failure when it is a disk file.
-bool in_place = false;
-bool in_place_disk_file = false;
 
 // The console's output code page before start_program() set UTF-8.
 UINT saved_console_cp = 0;
@@ -72,57 +84,119 @@ BOOL WINAPI on_console_event(DWORD) {
   return FALSE;
 }
 
-// The type of the file `name` refers to, or FILE_TYPE_UNKNOWN when it does
-// not exist or cannot be asked. A directory counts as a disk file.
-DWORD file_type(const wchar_t* name, bool& is_directory) {
-  is_directory = false;
-  HANDLE handle = CreateFileW(
-      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
-  DWORD type = GetFileType(handle);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info))
-    is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  CloseHandle(handle);
-  return type;
+// Opens the file `name` refers to as it is, following links; null when it
+// does not exist or cannot be opened with `access`.
+HANDLE open_existing(const wchar_t* name, DWORD access) {
+  return CreateFileW(
+      name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Creates the temporary beside `target`, failing if the name exists, and
-// returns it as a text stream; null when no temporary can be made there.
-std::FILE* create_temporary() {
-  if (target.size() + 40 >= sizeof temporary / sizeof temporary[0])
-    return nullptr;
+// The path of the file `handle` is open on, through every link.
+std::wstring final_path_of(HANDLE handle) {
+  std::vector<wchar_t> path(32768);
+  DWORD length = GetFinalPathNameByHandleW(
+      handle, path.data(), static_cast<DWORD>(path.size()),
+      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= path.size()) return std::wstring();
+  return std::wstring(path.data(), length);
+}
+
+// Creates the temporary named after `base`, failing if the name exists, and
+// opens it as a descriptor in the output's mode; false when none can be
+// made there.
+bool create_temporary(const std::wstring& base) {
+  if (base.size() + 40 >= sizeof temporary / sizeof temporary[0]) return false;
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     std::swprintf(temporary, sizeof temporary / sizeof temporary[0],
-                  L"%ls.vornix-%lu-%d", target.c_str(),
+                  L"%ls.vornix-%lu-%d", base.c_str(),
                   static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-    HANDLE handle = CreateFileW(temporary, GENERIC_WRITE,
+    HANDLE handle = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return nullptr;
+      return false;
     }
     temporary_active = true;
-    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                     _O_WRONLY | _O_TEXT);
-    std::FILE* out = descriptor < 0 ? nullptr : _fdopen(descriptor, "w");
-    if (out != nullptr) return out;
-    if (descriptor >= 0) {
-      _close(descriptor);
-    } else {
-      CloseHandle(handle);
-    }
+    descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDWR | descriptor_mode);
+    if (descriptor >= 0) return true;
+    CloseHandle(handle);
     temporary_active = false;
     DeleteFileW(temporary);
-    return nullptr;
+    return false;
   }
-  return nullptr;
+  return false;
 }
 
 void remove_temporary() {
   if (temporary_active.exchange(false)) DeleteFileW(temporary);
+}
+
+void reset_output() {
+  if (descriptor >= 0) _close(descriptor);
+  descriptor = -1;
+  remove_temporary();
+  stream = false;
+  exists = false;
+  beside = false;
+  final_path.clear();
+}
+
+// Reads up to `size` bytes; returns how many, or -1.
+long long read_some(HANDLE handle, char* bytes, DWORD size) {
+  DWORD got = 0;
+  if (!ReadFile(handle, bytes, size, &got, nullptr)) return -1;
+  return got;
+}
+
+// True when the files hold the same bytes.
+bool same_content(HANDLE ours, HANDLE theirs) {
+  LARGE_INTEGER our_size;
+  LARGE_INTEGER their_size;
+  if (!GetFileSizeEx(ours, &our_size) || !GetFileSizeEx(theirs, &their_size) ||
+      our_size.QuadPart != their_size.QuadPart)
+    return false;
+  static char a[1 << 16];
+  static char b[1 << 16];
+  for (;;) {
+    long long n = read_some(ours, a, sizeof a);
+    if (n < 0 || read_some(theirs, b, static_cast<DWORD>(n)) != n) return false;
+    if (n == 0) return true;
+    if (std::memcmp(a, b, static_cast<std::size_t>(n)) != 0) return false;
+  }
+}
+
+// Copies the complete temporary over `final_path` in place: its space is
+// reserved first, so a full disk leaves the old content as it was.
+bool copy_in_place(HANDLE from) {
+  HANDLE to = open_existing(final_path.c_str(), GENERIC_WRITE);
+  if (to == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool copied = GetFileSizeEx(from, &size) != 0;
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize = size;
+  if (copied && !SetFileInformationByHandle(to, FileAllocationInfo, &allocation,
+                                            sizeof allocation))
+    copied = GetLastError() != ERROR_DISK_FULL;
+  static char buffer[1 << 20];
+  LARGE_INTEGER start{};
+  copied = copied && SetFilePointerEx(from, start, nullptr, FILE_BEGIN) &&
+           SetFilePointerEx(to, start, nullptr, FILE_BEGIN);
+  while (copied) {
+    long long n = read_some(from, buffer, sizeof buffer);
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    DWORD put = 0;
+    copied =
+        WriteFile(to, buffer, static_cast<DWORD>(n), &put, nullptr) && put == n;
+  }
+  copied = copied && SetEndOfFile(to);
+  if (!CloseHandle(to)) copied = false;
+  return copied;
 }
 
 }  // namespace
@@ -165,59 +239,118 @@ std::FILE* open_file(const char* name, const char* mode) {
   return _wfopen(wide_name.c_str(), wide_mode.c_str());
 }
 
-std::FILE* begin_output(const char* name) {
+// A broken pipe ends no process on Windows: the failed write reports it.
+void end_by_broken_pipe() {}
+
+bool open_output_file(const char* name, OutputMode mode) {
+  reset_output();
+  descriptor_mode = mode == OutputMode::kBinary ? _O_BINARY : _O_TEXT;
   target = to_utf16(name);
-  in_place = false;
-  in_place_disk_file = false;
-  if (target.empty()) return nullptr;
+  if (target.empty()) return false;
 
-  // A device (NUL, CON) or a pipe cannot be replaced, and a directory is
-  // not replaced: those are opened as they are, which fails for a directory.
-  bool is_directory = false;
-  DWORD type = file_type(target.c_str(), is_directory);
-  if (type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_DISK && !is_directory)) {
-    std::FILE* out = create_temporary();
-    if (out != nullptr) return out;
+  // The existing file must be writable as it is, as for any program that
+  // writes it; a device (NUL, CON) or a pipe is written as a stream, and a
+  // directory is refused.
+  HANDLE handle = open_existing(target.c_str(), GENERIC_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return false;
+    final_path = target;
+  } else {
+    DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool directory = type == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(handle, &info) &&
+                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (directory) {
+      CloseHandle(handle);
+      return false;
+    }
+    if (type != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      stream = true;
+      FILE* out =
+          _wfopen(target.c_str(), mode == OutputMode::kBinary ? L"wb" : L"w");
+      if (out == nullptr) return false;
+      descriptor = _dup(_fileno(out));
+      std::fclose(out);
+      return descriptor >= 0;
+    }
+    exists = true;
+    final_path = final_path_of(handle);
+    CloseHandle(handle);
+    if (final_path.empty()) final_path = target;
   }
 
-  in_place = true;
-  std::FILE* out = _wfopen(target.c_str(), L"w");
-  if (out != nullptr) {
-    // The C runtime hands out the handle as an integer.
-    HANDLE handle =
-        reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-            _get_osfhandle(_fileno(out)));
-    in_place_disk_file = GetFileType(handle) == FILE_TYPE_DISK;
-  }
-  return out;
+  beside = create_temporary(final_path);
+  if (beside || !exists) return beside;
+  // No file can be made beside the existing one: the new content is
+  // completed in the system's temporary directory and copied in place.
+  wchar_t dir[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, dir);
+  if (length == 0 || length > MAX_PATH) return false;
+  return create_temporary(std::wstring(dir) + L"bitmap.inc");
 }
 
-void reserve_output(std::FILE*, long long) {}
+bool write_output_file(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    unsigned piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
+    int n = _write(descriptor, bytes, piece);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
-bool close_output(std::FILE* out) {
-  // The C runtime's fclose() can return 0 although the write of its last
-  // buffer failed, so the flush is done and checked here first.
-  bool written = std::fflush(out) == 0;
-  if (std::ferror(out) != 0) written = false;
-  if (std::fclose(out) != 0) written = false;
-  if (!written) {
-    if (in_place) {
-      if (in_place_disk_file) DeleteFileW(target.c_str());
-    } else {
-      remove_temporary();
+OutputResult complete_output_file(bool keep_unchanged) {
+  if (stream) {
+    bool closed = _close(descriptor) == 0;
+    descriptor = -1;
+    reset_output();
+    return closed ? OutputResult::kReplaced : OutputResult::kFailed;
+  }
+  // The C runtime hands out the handle as an integer.
+  HANDLE handle =
+      reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+          _get_osfhandle(descriptor));
+  if (keep_unchanged && exists) {
+    HANDLE theirs = open_existing(final_path.c_str(), GENERIC_READ);
+    LARGE_INTEGER start{};
+    bool same = theirs != INVALID_HANDLE_VALUE &&
+                SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+                same_content(handle, theirs);
+    if (theirs != INVALID_HANDLE_VALUE) CloseHandle(theirs);
+    if (same) {
+      reset_output();
+      return OutputResult::kUnchanged;
     }
   }
-  return written;
+  bool done = false;
+  if (beside) {
+    // The temporary is closed for the move; it is opened again should the
+    // move be refused and a copy be needed.
+    bool closed = _close(descriptor) == 0;
+    descriptor = -1;
+    if (!closed) {
+      reset_output();
+      return OutputResult::kFailed;
+    }
+    done = MoveFileExW(temporary, final_path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+    if (done) temporary_active = false;
+    if (!done && exists) {
+      HANDLE from = open_existing(temporary, GENERIC_READ);
+      if (from != INVALID_HANDLE_VALUE) {
+        done = copy_in_place(from);
+        CloseHandle(from);
+      }
+    }
+  } else {
+    done = copy_in_place(handle);
+  }
+  reset_output();
+  return done ? OutputResult::kReplaced : OutputResult::kFailed;
 }
 
-bool commit_output() {
-  if (in_place) return true;
-  bool moved =
-      MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (moved) {
-    temporary_active = false;
-  } else {
-    remove_temporary();
-  }
-  return moved;
-}
+void drop_output_file() { reset_output(); }

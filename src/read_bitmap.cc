@@ -9,8 +9,7 @@ namespace {
 
 // std::fread() that goes on after an interruption by a signal, which is no
 // reason to lose a file.
-std::size_t read_fully(std::FILE* in, void* to, std::size_t size) {
-  auto* bytes = static_cast<unsigned char*>(to);
+std::size_t read_fully(std::FILE* in, unsigned char* bytes, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
     errno = 0;
@@ -26,17 +25,18 @@ std::size_t read_fully(std::FILE* in, void* to, std::size_t size) {
 }  // namespace
 
 void read_bitmap(std::FILE* in, Bitmap& bitmap) {
-  unsigned char header[kHeaderSize] = {};
-
-  read_fully(in, header, sizeof header);
-  std::size_t size = read_fully(in, bitmap.data, sizeof bitmap.data);
-  // The data past `size` is zero already up to where the record's previous
-  // file reached, so only that stretch needs clearing: for a run of small
-  // files this spares a 32 KiB clear per file.
-  std::size_t previous = bitmap.size;
-  if (previous > size) std::memset(bitmap.data + size, 0, previous - size);
-  bitmap.size = static_cast<std::uint16_t>(size);
-
-  bitmap.width = static_cast<std::uint16_t>(header[0] << 8 | header[1]);
-  bitmap.height = static_cast<std::uint16_t>(header[2] << 8 | header[3]);
+  // Unbuffered, the stream reads straight into the record: one read takes
+  // a whole file of the largest size that counts, and for a short file one
+  // more finds its end. No reader does less, and no copy follows.
+  std::setvbuf(in, nullptr, _IONBF, 0);
+  unsigned char* file =
+      reinterpret_cast<unsigned char*>(&bitmap) + offsetof(Bitmap, header);
+  std::size_t got = read_fully(in, file, kHeaderSize + kDataLimit);
+  if (got < kHeaderSize) std::memset(file + got, 0, kHeaderSize - got);
+  bitmap.size =
+      static_cast<std::uint16_t>(got > kHeaderSize ? got - kHeaderSize : 0);
+  bitmap.width =
+      static_cast<std::uint16_t>(bitmap.header[0] << 8 | bitmap.header[1]);
+  bitmap.height =
+      static_cast<std::uint16_t>(bitmap.header[2] << 8 | bitmap.header[3]);
 }

@@ -17,7 +17,9 @@
 #include "bitmap.h"
 #include "bitmap_names.h"
 #include "image.h"
+#include "output.h"
 #include "platform.h"
+#include "write_text.h"
 
 namespace {
 
@@ -157,71 +159,13 @@ bool read_file(const std::string& name, Bitmap& bitmap) {
   return true;
 }
 
-// The output, made complete in a temporary file and compared with the file
-// it is to replace, which keeps its time stamp when the two are equal.
-std::FILE* pending = nullptr;
-
-bool same_content(std::FILE* made, const std::string& name) {
-  std::FILE* old = open_file(name.c_str(), "rb");
-  if (old == nullptr) return false;
-  std::rewind(made);
-  char a[65536];
-  char b[65536];
-  bool same = true;
-  for (;;) {
-    std::size_t n = std::fread(a, 1, sizeof a, made);
-    std::size_t m = std::fread(b, 1, sizeof b, old);
-    if (n != m || std::memcmp(a, b, n) != 0) {
-      same = false;
-      break;
-    }
-    if (n < sizeof a) break;
-  }
-  same = same && std::ferror(made) == 0 && std::ferror(old) == 0;
-  std::fclose(old);
-  return same;
-}
-
-bool start_output() {
-  pending = std::tmpfile();
-  return pending != nullptr;
-}
-
-bool end_output(const std::string& name) {
-  std::FILE* made = pending;
-  pending = nullptr;
-  bool done = std::fflush(made) == 0 && std::ferror(made) == 0;
-  if (done && !same_content(made, name)) {
-    std::FILE* out = begin_output(name.c_str());
-    done = out != nullptr;
-    if (done) {
-      std::rewind(made);
-      char buffer[65536];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, made)) > 0) {
-        write_text(out, buffer, n);
-      }
-      done = std::ferror(made) == 0;
-      done = close_output(out) && done;
-      done = done && commit_output();
-    }
-  }
-  std::fclose(made);
-  if (!done) print_error(name + ": cannot be written: " + reason(errno));
-  return done;
-}
-
-void cancel() {
-  if (pending != nullptr) std::fclose(pending);
-  pending = nullptr;
-}
-
 // Converts `paths` into `inc`. Every file is read, so that each one that
 // fails is reported; after the first failure nothing more is written and
-// `inc` is left as it was.
+// `inc` is left as it was. An `inc` that would not change keeps its file
+// and time stamp.
 bool write_inc(const std::vector<std::string>& paths, const std::string& inc) {
   static Bitmap bitmap;
-  if (!start_output()) {
+  if (!begin_output(inc.c_str())) {
     print_error(inc + ": cannot be written: " + reason(errno));
     return false;
   }
@@ -230,26 +174,31 @@ bool write_inc(const std::vector<std::string>& paths, const std::string& inc) {
     if (!read_file(paths[i], bitmap)) {
       converted = false;
     } else if (converted) {
-      write_block(pending, static_cast<int>(i), bitmap);
+      write_block(static_cast<int>(i), bitmap);
     }
   }
   if (!converted) {
-    cancel();
+    cancel_output();
     return false;
   }
-  flush_blocks(pending);
-  return end_output(inc);
+  flush_blocks();
+  if (finish_output(true) == OutputResult::kFailed) {
+    print_error(inc + ": cannot be written: " + reason(errno));
+    return false;
+  }
+  return true;
 }
 
 bool write_names(const std::vector<std::string>& names,
                  const std::string& header) {
-  if (!start_output()) {
-    print_error(header + ": cannot be written: " + reason(errno));
-    return false;
-  }
   std::string text = names_header(names);
-  write_text(pending, text.data(), text.size());
-  return end_output(header);
+  bool written = begin_output(header.c_str());
+  if (written) {
+    write_output(text.data(), text.size());
+    written = finish_output(true) != OutputResult::kFailed;
+  }
+  if (!written) print_error(header + ": cannot be written: " + reason(errno));
+  return written;
 }
 
 // Sets `value` to the argument after option `option` at argv[at], advancing

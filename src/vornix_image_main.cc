@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "image.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {
@@ -45,11 +46,10 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   header[1] = static_cast<unsigned char>(bitmap.width & 0xff);
   header[2] = static_cast<unsigned char>(bitmap.height >> 8);
   header[3] = static_cast<unsigned char>(bitmap.height & 0xff);
-  std::FILE* out = begin_output(name);
-  if (out == nullptr) return false;
-  write_text(out, reinterpret_cast<const char*>(header), sizeof header);
-  write_text(out, reinterpret_cast<const char*>(bitmap.data), bitmap.size);
-  return close_output(out) && commit_output();
+  if (!begin_output(name, OutputMode::kBinary)) return false;
+  write_output(reinterpret_cast<const char*>(header), sizeof header);
+  write_output(reinterpret_cast<const char*>(bitmap.data), bitmap.size);
+  return finish_output(false) != OutputResult::kFailed;
 }
 
 }  // namespace

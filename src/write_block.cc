@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bitmap.h"
-#include "platform.h"
+#include "output.h"
 #include "put_body.h"
 
 namespace {
@@ -100,43 +100,32 @@ constexpr int kBlockCapacity = kHeaderCapacity + kBodyCapacity + kBodySlack;
 // behind, to be moved to the front, is less than a page. The buffer holds
 // one chunk plus the longest block, so a block is always formatted straight
 // into it. It lives in zero-filled static storage: a run touches only the
-// pages its blocks reach. The program has one thread and writes one stream
-// at a time, so one buffer serves every call.
+// pages its blocks reach. The program has one thread and one output at a
+// time, so one buffer serves every call.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBlockCapacity < static_cast<int>(kChunkSize));
 char pending[kChunkSize + kBlockCapacity];
 std::size_t pending_size = 0;
-// The file offset of pending[0]: what this stream has been sent so far.
-long long pending_offset = 0;
-
-// Sends `size` bytes to `out` unless the stream has failed before, so that
-// nothing lands after a gap; the file system hears first how far the file
-// will reach.
-void send(std::FILE* out, const char* bytes, std::size_t size) {
-  if (std::ferror(out) != 0) return;
-  reserve_output(out, pending_offset + static_cast<long long>(size));
-  write_text(out, bytes, size);
-}
 
 }  // namespace
 
-void write_block(std::FILE* out, int index, const Bitmap& bitmap) {
+void write_block(int index, const Bitmap& bitmap) {
+  // After a failed write nothing more goes out, so nothing is formatted.
+  if (output_failed()) return;
   char* header_end = put_header(pending + pending_size, index, bitmap);
   char* end = put_body(header_end, bitmap.data, bitmap.size);
   pending_size = static_cast<std::size_t>(end - pending);
 
   if (pending_size >= kChunkSize) {
     std::size_t whole_pages = pending_size / kPageSize * kPageSize;
-    send(out, pending, whole_pages);
-    pending_offset += static_cast<long long>(whole_pages);
+    write_output(pending, whole_pages);
     pending_size -= whole_pages;
     std::memmove(pending, pending + whole_pages, pending_size);
   }
 }
 
-void flush_blocks(std::FILE* out) {
-  if (pending_size != 0) send(out, pending, pending_size);
+void flush_blocks() {
+  if (pending_size != 0) write_output(pending, pending_size);
   pending_size = 0;
-  pending_offset = 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cerrno>
 
-#include "bitmap.h"
+#include "write_text.h"
 
 void write_text(std::FILE* out, const char* text, std::size_t size) {
   while (size > 0 && std::ferror(out) == 0) {

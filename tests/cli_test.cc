@@ -10,6 +10,7 @@
 #include "bitmap.h"
 #include "reference_block.h"
 #include "run_program.h"
+#include "run_vornix.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,8 @@
 #                  failed);
 #   status 2:      bitmap.inc is exactly the previous file;
 #   EINTR:         the call is retried and the run ends as a clean one;
-#   EACCES:        on the temporary, bitmap.inc is written in place;
+#   EACCES:        on the temporary, one is made elsewhere and copied in
+#                  place, or the run fails with status 2;
 #   always:        no temporary left, no crash, no hang.
 # A failure inside the dynamic loader, before the program runs, ends it
 # with the loader's own message; such runs are counted apart.
@@ -97,12 +98,13 @@ check_run() { # syscall, error, call number
 }
 
 (cd expected && "$vornix" "${args[@]}" >"$work/clean-out")
-for syscall in openat read write close rename unlink lseek fchmod ftruncate fallocate; do
+for syscall in openat read write pwrite64 pread64 close renameat linkat unlink fchmod \
+  ftruncate fallocate; do
   calls=$(count_calls "$syscall")
   errors=(EIO ENOSPC)
   case $syscall in
     openat) errors+=(EINTR EACCES) ;;
-    read | write | close) errors+=(EINTR) ;;
+    read | write | pwrite64 | pread64 | close) errors+=(EINTR) ;;
   esac
   for error in "${errors[@]}"; do
     for ((n = 1; n <= calls; n++)); do

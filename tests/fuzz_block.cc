@@ -3,6 +3,7 @@
 // text is parsed back and compared with the bytes. The first four bytes pick
 // the name index; the rest is the bitmap file, of any length.
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "bitmap.h"
 #include "block_check.h"
+#include "output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                       std::size_t size) {
@@ -30,17 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   if (std::ferror(in)) std::abort();
   std::fclose(in);
 
-  char* text = nullptr;
-  std::size_t text_size = 0;
-  FILE* out = open_memstream(&text, &text_size);
-  if (out == nullptr) std::abort();
-  write_block(out, index, bitmap);
-  flush_blocks(out);
-  if (std::ferror(out) || std::fclose(out) != 0) std::abort();
+  // The block goes through the output as the program's do, into a file of
+  // this process's own.
+  static const std::string path =
+      "/tmp/vornix-fuzz-" + std::to_string(getpid()) + ".inc";
+  if (!begin_output(path.c_str())) std::abort();
+  write_block(index, bitmap);
+  flush_blocks();
+  if (finish_output(false) != OutputResult::kReplaced) std::abort();
+  FILE* written = std::fopen(path.c_str(), "rb");
+  if (written == nullptr) std::abort();
+  std::string text;
+  char chunk[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, written)) > 0)
+    text.append(chunk, n);
+  std::fclose(written);
+  std::remove(path.c_str());
 
-  std::string problem =
-      check_block(std::string_view(text, text_size), index, file);
-  std::free(text);
+  std::string problem = check_block(text, index, file);
   if (!problem.empty()) {
     std::fprintf(stderr, "block for %zu file bytes, index %d: %s\n",
                  file.size(), index, problem.c_str());

@@ -84,17 +84,19 @@ for position in 0 1000 2000; do
   signal_case KILL 9 "$position"
 done
 
-# A reader that goes away: the first write to the broken pipe ends the run
-# by SIGPIPE before bitmap.inc is replaced. With SIGPIPE ignored the run
-# completes, and its status says the messages were lost.
+# A reader that goes away costs the messages, not the output: bitmap.inc is
+# replaced, then the run ends by SIGPIPE, as a pipeline expects. With
+# SIGPIPE ignored its status says the messages were lost.
 missing_args=()
 for i in $(seq 20000); do missing_args+=("m$i.bin"); done
+reference with-missing.inc "$C" "$S" "${missing_args[@]}"
 cp previous.inc bitmap.inc
-"$vornix" "$C" "${missing_args[@]}" | head -1 >/dev/null
+"$vornix" "$C" "$S" "${missing_args[@]}" | head -1 >/dev/null
 status=${PIPESTATUS[0]}
 [ "$status" -eq 141 ] || fail "broken pipe: status $status, not SIGPIPE"
-expect_file bitmap.inc previous.inc
+expect_file bitmap.inc clean/with-missing.inc
 no_leftovers "broken pipe"
+cp previous.inc bitmap.inc
 (
   trap '' PIPE
   "$vornix" "$C" "$S" "${missing_args[@]}" | head -1 >/dev/null
@@ -102,7 +104,6 @@ no_leftovers "broken pipe"
 )
 status=$?
 [ "$status" -eq 3 ] || fail "broken pipe, SIGPIPE ignored: status $status"
-reference with-missing.inc "$C" "$S" "${missing_args[@]}"
 expect_file bitmap.inc clean/with-missing.inc
 
 # Standard output closed or full: status 3, bitmap.inc complete.

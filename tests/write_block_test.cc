@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The writer's text against the slow reference, alone and many blocks in a
-// row, and what a failing or interrupted stream leaves behind.
+// row, and what a failing output leaves behind.
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bitmap.h"
+#include "output.h"
 #include "reference_block.h"
 
 namespace {
@@ -25,24 +26,39 @@ Bitmap& make_bitmap(unsigned width, unsigned height, const std::string& data) {
   return bitmap;
 }
 
-// Everything that `write` put on a fresh stream.
+// A name for an output of these tests, in the system's temporary
+// directory; the file is removed again by the caller.
+std::filesystem::path output_path() {
+  static int count = 0;
+  return std::filesystem::temp_directory_path() /
+         ("vornix-write-block-test-" + std::to_string(++count) + ".inc");
+}
+
+// The file as text, which the output is.
+std::string text_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Everything that `write` put into a fresh output.
 template <typename Write>
 std::string written_text(Write write) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  write(file);
-  EXPECT_EQ(std::ferror(file), 0);
-  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
-  std::fclose(file);
+  const std::filesystem::path path = output_path();
+  EXPECT_TRUE(begin_output(path.string().c_str()));
+  write();
+  EXPECT_FALSE(output_failed());
+  EXPECT_EQ(finish_output(false), OutputResult::kReplaced);
+  std::string text = text_of(path);
+  std::filesystem::remove(path);
   return text;
 }
 
 std::string block_text(int index, const Bitmap& bitmap) {
-  return written_text([&](std::FILE* file) {
-    write_block(file, index, bitmap);
-    flush_blocks(file);
+  return written_text([&] {
+    write_block(index, bitmap);
+    flush_blocks();
   });
 }
 
@@ -157,12 +173,12 @@ TEST(WriteBlock, AllByteValuesAndLargeIndices) {
 
 TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
   std::string large = bytes_from(1, kDataLimit);
-  std::string text = written_text([&](std::FILE* file) {
-    write_block(file, 0, make_bitmap(1, 2, large));
-    write_block(file, 1, make_bitmap(3, 4, "\x05\x06"));
-    write_block(file, 2, make_bitmap(0, 0, ""));
-    write_block(file, 3, make_bitmap(7, 8, large.substr(0, 17)));
-    flush_blocks(file);
+  std::string text = written_text([&] {
+    write_block(0, make_bitmap(1, 2, large));
+    write_block(1, make_bitmap(3, 4, "\x05\x06"));
+    write_block(2, make_bitmap(0, 0, ""));
+    write_block(3, make_bitmap(7, 8, large.substr(0, 17)));
+    flush_blocks();
   });
   EXPECT_EQ(text,
             reference_block(0, file_bytes(1, 2, large)) +
@@ -193,125 +209,63 @@ ManyBlocks many_blocks(int count) {
   return blocks;
 }
 
-void write_many(std::FILE* file, const ManyBlocks& blocks) {
+void write_many(const ManyBlocks& blocks) {
   for (std::size_t i = 0; i < blocks.files.size(); ++i) {
     const std::string& bytes = blocks.files[i];
-    write_block(file, static_cast<int>(i),
+    write_block(static_cast<int>(i),
                 make_bitmap(static_cast<unsigned char>(bytes[1]) +
                                 256u * static_cast<unsigned char>(bytes[0]),
                             static_cast<unsigned char>(bytes[3]) +
                                 256u * static_cast<unsigned char>(bytes[2]),
                             bytes.substr(16)));
   }
-  flush_blocks(file);
+  flush_blocks();
 }
 
 TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
   const ManyBlocks blocks = many_blocks(40);
   ASSERT_GT(blocks.expected.size(), std::size_t{2} << 20);
-  EXPECT_EQ(written_text([&](std::FILE* file) { write_many(file, blocks); }),
-            blocks.expected);
+  EXPECT_EQ(written_text([&] { write_many(blocks); }), blocks.expected);
   // The next stream starts afresh, with nothing left over from this one.
   EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
             reference_block(5, file_bytes(1, 1, "\x42")));
 }
 
-// fopencookie() is the C library's on Linux; elsewhere (the Windows build of
-// these tests) the two tests that use it are left out.
-#if defined(__GLIBC__)
-// A stream whose writes are counted and fail, or are cut short by a signal,
-// as the test asks: see fopencookie(3).
-struct Sink {
-  std::string received;
-  int calls = 0;
-  int fail_at = -1;        // this write call fails with EIO
-  bool interrupt = false;  // every other call takes half and reports EINTR
-};
-
-ssize_t sink_write(void* cookie, const char* bytes, std::size_t size) {
-  Sink& sink = *static_cast<Sink*>(cookie);
-  int call = sink.calls++;
-  if (call == sink.fail_at) {
-    errno = EIO;
-    return 0;
-  }
-  if (sink.interrupt && call % 2 == 0) {
-    std::size_t half = size / 2;
-    sink.received.append(bytes, half);
-    errno = EINTR;
-    return static_cast<ssize_t>(half);
-  }
-  sink.received.append(bytes, size);
-  return static_cast<ssize_t>(size);
-}
-
-std::FILE* open_sink(Sink& sink) {
-  cookie_io_functions_t functions{};
-  functions.write = sink_write;
-  std::FILE* file = fopencookie(&sink, "w", functions);
-  // Unbuffered: every byte the writer sends reaches sink_write() at once.
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
-TEST(WriteBlock, WritesCutShortBySignalsGoOnWithTheRest) {
-  const ManyBlocks blocks = many_blocks(40);
-  Sink sink;
-  sink.interrupt = true;
-  std::FILE* file = open_sink(sink);
-  ASSERT_NE(file, nullptr);
-  write_many(file, blocks);
-  EXPECT_EQ(std::ferror(file), 0);
-  std::fclose(file);
-  EXPECT_GE(sink.calls, 6);  // three sends, each cut in two
-  EXPECT_EQ(sink.received, blocks.expected);
-}
-
-TEST(WriteBlock, AFailedWriteSetsTheErrorAndNothingFollowsIt) {
-  const ManyBlocks blocks = many_blocks(20);
-  for (int fail_at : {0, 1}) {
-    Sink sink;
-    sink.fail_at = fail_at;
-    std::FILE* file = open_sink(sink);
-    ASSERT_NE(file, nullptr);
-    write_many(file, blocks);
-    EXPECT_NE(std::ferror(file), 0) << "failing call " << fail_at;
-    std::fclose(file);
-    // Only what went out before the failure: the first pieces, whole, each
-    // at least 1 MiB of whole pages.
-    EXPECT_EQ(sink.calls, fail_at + 1);
-    std::size_t sent = sink.received.size();
-    EXPECT_EQ(sent % 4096, 0u);
-    EXPECT_GE(sent, static_cast<std::size_t>(fail_at) << 20);
-    EXPECT_EQ(sink.received, blocks.expected.substr(0, sent));
-  }
-}
-
-#endif  // __GLIBC__
-
-TEST(WriteBlock, AFullDeviceSetsTheError) {
-  // The error shows in the block that fills a piece and, for a small run,
-  // in flush_blocks() on an unbuffered stream.
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
+TEST(WriteBlock, AFailedWriteStopsTheOutputAndKeepsThePreviousFile) {
+  // A full device fails the first piece of a large run, and for a small
+  // run the write in flush_blocks().
+  ASSERT_TRUE(begin_output("/dev/full"));
   int index = 0;
-  while (std::ferror(full) == 0 && index < 40) {
-    write_block(full, index, make_bitmap(1, 1, bytes_from(index, kDataLimit)));
+  while (!output_failed() && index < 40) {
+    write_block(index, make_bitmap(1, 1, bytes_from(index, kDataLimit)));
     ++index;
   }
-  EXPECT_NE(std::ferror(full), 0);
+  EXPECT_TRUE(output_failed());
   EXPECT_LT(index, 8);  // 1 MiB holds five full blocks
-  flush_blocks(full);
-  std::fclose(full);
+  flush_blocks();
+  EXPECT_EQ(finish_output(false), OutputResult::kFailed);
 
-  full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  std::setvbuf(full, nullptr, _IONBF, 0);
-  write_block(full, 0, make_bitmap(8, 8, bytes_from(0, 8)));
-  EXPECT_EQ(std::ferror(full), 0);
-  flush_blocks(full);
-  EXPECT_NE(std::ferror(full), 0);
-  std::fclose(full);
+  ASSERT_TRUE(begin_output("/dev/full"));
+  write_block(0, make_bitmap(8, 8, bytes_from(0, 8)));
+  EXPECT_FALSE(output_failed());
+  flush_blocks();
+  EXPECT_TRUE(output_failed());
+  EXPECT_EQ(finish_output(false), OutputResult::kFailed);
+
+  // The next output starts afresh.
+  EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
+            reference_block(5, file_bytes(1, 1, "\x42")));
+}
+
+TEST(WriteBlock, ACancelledOutputLeavesThePreviousFile) {
+  const std::filesystem::path path = output_path();
+  { std::ofstream(path) << "the previous run\n"; }
+  const ManyBlocks blocks = many_blocks(20);
+  ASSERT_TRUE(begin_output(path.string().c_str()));
+  write_many(blocks);
+  cancel_output();
+  EXPECT_EQ(text_of(path), "the previous run\n");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
