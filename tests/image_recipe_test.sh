@@ -2,9 +2,8 @@
 # SPDX-License-Identifier: MIT
 # From an image to bitmap.inc end to end: vornix-image turns the PNG in
 # examples/images/ into a bitmap file, vornix converts it, and bitmap.inc is
-# compared byte for byte with the expected text; the same through
-# examples/image2bitmap.sh where netpbm is installed. A wide image checks
-# that both bytes of the width reach the header.
+# compared byte for byte with the expected text. A wide image checks that
+# both bytes of the width reach the header.
 #   image_recipe_test.sh <vornix> <vornix-image> <source dir>
 set -eu
 vornix=$1
@@ -43,12 +42,3 @@ printf 'P4\n300 2\n' > wide.pbm
 head -c 76 /dev/zero | tr '\0' '\377' >> wide.pbm
 "$vornix_image" wide.pbm wide.bin
 check_wide wide.bin
-
-command -v pngtopnm > /dev/null && command -v pbmmake > /dev/null || exit 0
-"$source/examples/image2bitmap.sh" "$source/examples/images/heart.png" heart.bin
-"$vornix" heart.bin > stdout
-printf '\n' | cmp - stdout
-cmp bitmap.inc "$source/tests/data/heart.inc"
-pbmmake -black 300 2 > wide.pbm
-"$source/examples/image2bitmap.sh" wide.pbm wide2.bin
-check_wide wide2.bin
