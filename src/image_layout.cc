@@ -31,8 +31,11 @@ struct Colour {
   unsigned r, g, b, a;
 };
 
+// Opaque and transparent pixels, most of an icon, need no arithmetic.
 Colour pixel_over(const unsigned char* p, const unsigned char* background) {
   unsigned a = p[3];
+  if (a == 255) return {p[0], p[1], p[2], a};
+  if (a == 0) return {background[0], background[1], background[2], a};
   auto over = [a](unsigned c, unsigned bg) {
     return (c * a + bg * (255 - a) + 127) / 255;
   };
@@ -45,9 +48,8 @@ unsigned luminance(const Colour& c) {
 }
 
 bool is_ink(const unsigned char* p, const ImageOptions& options) {
-  Colour c = pixel_over(p, options.background);
-  bool ink =
-      c.a >= 128 && luminance(c) < static_cast<unsigned>(options.threshold);
+  bool ink = p[3] >= 128 && luminance(pixel_over(p, options.background)) <
+                                static_cast<unsigned>(options.threshold);
   return ink != options.invert;
 }
 

@@ -66,11 +66,12 @@ bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
   size = 0;
   bool failed = bytes == nullptr;
   if (failed) std::snprintf(message, message_size, "out of memory");
+  // fread() reads on to the end or to the buffer's end, so one short of a
+  // full buffer is the whole file: no further read to find the end.
   while (!failed) {
     errno = 0;
-    std::size_t got = std::fread(bytes + size, 1, capacity - size, in);
-    size += got;
-    if (got == 0 || size > kImageFileLimit) {
+    size += std::fread(bytes + size, 1, capacity - size, in);
+    if (size < capacity || size > kImageFileLimit) {
       if (std::ferror(in) != 0) {
         std::snprintf(message, message_size, "cannot be read: %s",
                       errno != 0 ? std::strerror(errno) : "read error");
@@ -78,18 +79,16 @@ bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
       }
       break;
     }
-    if (size == capacity) {
-      capacity = capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1
-                                                    : capacity * 2;
-      unsigned char* grown =
-          static_cast<unsigned char*>(std::realloc(bytes, capacity));
-      if (grown == nullptr) {
-        std::snprintf(message, message_size, "out of memory");
-        failed = true;
-        break;
-      }
-      bytes = grown;
+    capacity =
+        capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1 : capacity * 2;
+    unsigned char* grown =
+        static_cast<unsigned char*>(std::realloc(bytes, capacity));
+    if (grown == nullptr) {
+      std::snprintf(message, message_size, "out of memory");
+      failed = true;
+      break;
     }
+    bytes = grown;
   }
   std::fclose(in);
   if (failed) {
