@@ -77,6 +77,8 @@ done
 # The image conversions and refusals, each bitmap file also made by the
 # native vornix-image and compared byte for byte.
 echo "-- vornix-image.exe under wine"
+# One wine server for all the runs, instead of one started for each.
+"$wineserver" -p
 /usr/bin/python3 tests/image_test.py "$build/vornix/vornix-image.exe" --emulator "$wine" \
   --native "$(dirname "$native")/vornix-image" || fail "vornix-image.exe"
 

@@ -290,11 +290,16 @@ class Program:
         self.native = native
 
     def run(self, args, cwd):
-        result = subprocess.run(self.command + args, cwd=cwd, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
-        # Windows writes its text streams with CRLF line ends.
-        return (result.returncode, result.stdout.replace(b"\r\n", b"\n").decode(),
-                result.stderr.replace(b"\r\n", b"\n").decode())
+        # Files, not pipes: a wine server started by the run keeps its
+        # descriptors open after the program has ended.
+        with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+            status = subprocess.run(self.command + args, cwd=cwd, stdout=stdout,
+                                    stderr=stderr).returncode
+            stdout.seek(0)
+            stderr.seek(0)
+            # Windows writes its text streams with CRLF line ends.
+            return (status, stdout.read().replace(b"\r\n", b"\n").decode(),
+                    stderr.read().replace(b"\r\n", b"\n").decode())
 
 
 def check_conversion(program, work, name, path, rows, layout, extra, threshold=128,
@@ -330,7 +335,7 @@ def check_conversion(program, work, name, path, rows, layout, extra, threshold=1
     if program.native:
         native_output = os.path.join(work, "native.bin")
         subprocess.run([program.native, "--format", layout] + extra + [path, native_output],
-                       check=True)
+                       cwd=work, check=True)
         with open(native_output, "rb") as native_file:
             if native_file.read() != data:
                 fail("%s: differs from the native program's bitmap file" % label)
