@@ -42,12 +42,12 @@ head -c 60 "$images/icon.png" > "$images/broken.png"
 cp "$source/examples/smiley.bin" "$images/"
 
 # The bitmap.inc vornix-image and vornix give for icon.png, logo.GIF and
-# smiley.bin in `layout`.
-reference() {  # layout
+# smiley.bin in `layout`, with more options of vornix-image if given.
+reference() {  # layout [option...]
   mkdir -p "$tmp/reference"
   (cd "$tmp/reference" &&
-    "$vornix_image" --format "$1" "$images/icon.png" icon.bin &&
-    "$vornix_image" --format "$1" "$images/logo.GIF" logo.bin &&
+    "$vornix_image" --format "$@" "$images/icon.png" icon.bin &&
+    "$vornix_image" --format "$@" "$images/logo.GIF" logo.bin &&
     "$vornix" icon.bin logo.bin "$images/smiley.bin" > /dev/null)
   echo "$tmp/reference/bitmap.inc"
 }
@@ -57,11 +57,26 @@ check_names() {  # bitmap_names.h
   done
 }
 
+echo "-- vornix-bitmaps refuses bad image options, writing nothing"
+step=$(dirname "$vornix")/vornix-bitmaps
+for case in "--format rgb555|unknown layout rgb555" \
+            "--threshold 300|the threshold is a whole number from 0 to 256, not 300" \
+            "--background 12345|the background is RRGGBB in hexadecimal, not 12345"; do
+  # shellcheck disable=SC2086
+  if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
+    fail "vornix-bitmaps took ${case%%|*}"
+  fi
+  head -n 1 "$tmp/log" | grep -qxF "vornix-bitmaps: ${case#*|}" ||
+    { cat "$tmp/log"; fail "no message for ${case%%|*}"; }
+  [ ! -e "$tmp/bitmap.inc" ] || fail "bitmap.inc written after ${case%%|*}"
+done
+
 echo "-- CMake"
 build=$tmp/cmake
-configure() {  # layout images
+configure() {  # layout images [keywords]
   "$cmake" -S "$source/tests/image_build" -B "$build" -DVORNIX_SOURCE="$source" \
-    -DVORNIX_EXECUTABLE="$vornix" -DFORMAT="$1" -DIMAGES="$2" > "$tmp/log" 2>&1
+    -DVORNIX_EXECUTABLE="$vornix" -DFORMAT="$1" -DIMAGES="$2" -DEXTRA="${3:-}" \
+    > "$tmp/log" 2>&1
 }
 all="$images/icon.png;$images/logo.GIF;$images/smiley.bin"
 configure rgb565 "$all" || { cat "$tmp/log"; fail "configuring failed"; }
@@ -76,6 +91,11 @@ cmp "$inc" "$(reference rgb565)" || fail "CMake: the edited icon.png was not con
 configure mono-pages "$all" || { cat "$tmp/log"; fail "configuring failed"; }
 "$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
 cmp "$inc" "$(reference mono-pages)" || fail "CMake: FORMAT mono-pages was not taken"
+configure mono "$all" "THRESHOLD;200;INVERT;BACKGROUND;#000000" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference mono --threshold 200 --invert --background '#000000')" ||
+  fail "CMake: THRESHOLD, INVERT and BACKGROUND were not taken"
 # Refused when configuring, and when building, naming the file.
 configure rgb555 "$all" && fail "FORMAT rgb555 was taken"
 tr -s '\n ' '  ' < "$tmp/log" | grep -qF "FORMAT rgb555 is no layout; the layouts are mono, mono-lsb" ||
