@@ -12,11 +12,11 @@ namespace {
 // underscore to mark them as the system's. A bitmap of such a name would
 // turn into a number wherever an X macro passes the name on.
 constexpr const char* kPredefined[] = {
-    "linux", "unix",  "i386",   "i486",    "i586",    "i686",    "sun",
-    "sparc", "mips",  "vax",    "m68k",    "mc68000", "mc68020", "hppa",
-    "hp9000", "sgi",  "ultrix", "ns32000", "pyr",     "sequent", "bsd4_2",
-    "gould", "tahoe", "interdata", "ibm032", "u3b",   "u3b2",    "u3b5",
-    "u3b15", "unix_sv", "MIPSEB", "MIPSEL", "mc68010", "mc68030", "m88k",
+    "linux",  "unix",    "i386",      "i486",    "i586",    "i686",    "sun",
+    "sparc",  "mips",    "vax",       "m68k",    "mc68000", "mc68020", "hppa",
+    "hp9000", "sgi",     "ultrix",    "ns32000", "pyr",     "sequent", "bsd4_2",
+    "gould",  "tahoe",   "interdata", "ibm032",  "u3b",     "u3b2",    "u3b5",
+    "u3b15",  "unix_sv", "MIPSEB",    "MIPSEL",  "mc68010", "mc68030", "m88k",
 };
 
 bool is_word_char(char c) {
@@ -98,8 +98,10 @@ bool check_names(const std::vector<std::string>& paths,
       return false;
     }
     if (name[0] == '_' || name.find("__") != std::string::npos) {
-      problem = what + " is reserved to the compiler (it starts with '_' or "
-                       "holds \"__\")" + remedy;
+      problem = what +
+                " is reserved to the compiler (it starts with '_' or "
+                "holds \"__\")" +
+                remedy;
       return false;
     }
     if (name == "X") {
@@ -121,8 +123,8 @@ bool check_names(const std::vector<std::string>& paths,
       problem = what + " is a macro of bitmap_names.h" +
                 (macro->second < 0
                      ? std::string()
-                     : ", defined for " + paths[static_cast<std::size_t>(
-                                              macro->second)]) +
+                     : ", defined for " +
+                           paths[static_cast<std::size_t>(macro->second)]) +
                 remedy;
       return false;
     }
