@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds vornix.exe and its companions with mingw-w64, the runtime linked in, and runs
-# its CTest suite under wine: the reader and writer unit tests, every
-# end-to-end case of tests/end_to_end.py that Windows can have, and the
-# check that the programs import only system DLLs. Then clang-tidy on the
-# Windows layer, and what CTest cannot do: two full disks (small tmpfs
-# mounts, which need root) and Ctrl-C on a console (a pseudo-terminal):
-#   .ci/windows.sh
+# Cross-builds vornix.exe, vornix-bitmaps.exe and vornix-image.exe with
+# mingw-w64, the runtime linked in, and runs their CTest suite under wine:
+# the reader and writer unit tests, every end-to-end case of
+# tests/end_to_end.py that Windows can have, and the check that the
+# programs import only system DLLs. Then clang-tidy on the Windows layer,
+# the image conversions against the native vornix-image, and what CTest
+# cannot do: full disks (small tmpfs mounts, which need root) and Ctrl-C
+# on a console (a pseudo-terminal), each compared with the native program:
+#   .ci/windows.sh [native vornix, default build/release/vornix]
 # On Windows bitmap.inc and standard output are text files, so their lines
 # end in CRLF; apart from that every byte is the one expected everywhere.
 set -euo pipefail
@@ -14,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 build=$PWD/build/windows
 toolchain=$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake
+native=$(realpath "${1:-build/release/vornix}")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 # Wine's own messages stay out of standard error, except the loader's: a DLL
@@ -66,6 +69,14 @@ clang-tidy --quiet -p "$build/vornix" src/platform_win32.cc \
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The image conversions and refusals, each bitmap file also made by the
+# native vornix-image and compared byte for byte.
+echo "-- vornix-image.exe under wine"
+# One wine server for all the runs, instead of one started for each.
+"$wineserver" -p
+/usr/bin/python3 tests/image_test.py "$build/vornix/vornix-image.exe" --emulator "$wine" \
+  --native "$(dirname "$native")/vornix-image" || fail "vornix-image.exe"
 
 work=$(mktemp -d)
 mounts=()

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the programs (VORNIX_PROGRAMS: vornix and its companions, among
-# them the build step vornix-bitmaps), their manual pages, the licence and a
+# them the build step vornix-bitmaps and the image
+# converter vornix-image), their manual pages, the licence and a
 # CMake package that gives find_package(vornix), the imported targets
-# vornix::vornix and vornix::bitmaps and the function vornix_add_bitmaps().
+# vornix::vornix, vornix::bitmaps and
+# vornix::vornix-image and the function vornix_add_bitmaps().
 # Nothing else: the files Debian asks for are added to the .deb alone
 # (cmake/package.cmake). tests/data/installed_files.txt lists what an
 # install holds.

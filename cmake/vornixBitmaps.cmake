@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
-#                    [NAMES <name>...]
+#                    [NAMES <name>...] [FORMAT <layout>] [THRESHOLD <n>]
+#                    [INVERT] [BACKGROUND <rrggbb>]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
@@ -20,7 +21,16 @@
 #
 # Relative paths are taken from the current source directory; the function
 # may be called from any directory of the project, and the list may hold
-# generator expressions, which are evaluated before any name is made. The
+# generator expressions, which are evaluated before any name is made.
+#
+# A file whose name ends in .png, .gif, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm
+# or .pnm (in any case) is an image, converted at build time in memory as
+# vornix-image converts it: FORMAT, THRESHOLD, INVERT and BACKGROUND are
+# vornix-image's options for the images of the call (see its manual page).
+# Any other file is a bitmap file; one that starts like an image stops the
+# build, naming the file.
+#
+# The
 # step runs again whenever the list, one of the files or the program
 # changes, and leaves bitmap.inc and bitmap_names.h untouched when they
 # would not change, so that Ninja recompiles nothing. The bitmaps are
@@ -73,7 +83,8 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE" "OUT_VAR;PIECE_SIZE;PREFIX" "NAMES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND" "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -106,6 +117,41 @@ function(vornix_add_bitmaps target)
     message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
                         "after the target")
   endif()
+  # The image options, checked here so that a mistake shows when
+  # configuring.
+  set(image_arguments "")
+  foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND)
+    if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
+      message(FATAL_ERROR "${where}: ${keyword} needs a value")
+    endif()
+  endforeach()
+  if(DEFINED arg_FORMAT)
+    set(layouts mono mono-lsb mono-pages gray8 rgb565 rgb565be rgb888 rgba8888)
+    if(NOT arg_FORMAT IN_LIST layouts)
+      list(JOIN layouts ", " layouts)
+      message(FATAL_ERROR "${where}: FORMAT ${arg_FORMAT} is no layout; the layouts "
+                          "are ${layouts}")
+    endif()
+    list(APPEND image_arguments --format "${arg_FORMAT}")
+  endif()
+  if(DEFINED arg_THRESHOLD)
+    if(NOT arg_THRESHOLD MATCHES "^[0-9]+$" OR arg_THRESHOLD GREATER 256)
+      message(FATAL_ERROR "${where}: THRESHOLD is a whole number from 0 to 256, not "
+                          "${arg_THRESHOLD}")
+    endif()
+    list(APPEND image_arguments --threshold "${arg_THRESHOLD}")
+  endif()
+  if(DEFINED arg_BACKGROUND)
+    if(NOT arg_BACKGROUND MATCHES "^#?[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$")
+      message(FATAL_ERROR "${where}: BACKGROUND is RRGGBB in hexadecimal, not "
+                          "${arg_BACKGROUND}")
+    endif()
+    list(APPEND image_arguments --background "${arg_BACKGROUND}")
+  endif()
+  if(arg_INVERT)
+    list(APPEND image_arguments --invert)
+  endif()
+
   # NAMES counts its values, whatever they say.
   list(LENGTH arg_UNPARSED_ARGUMENTS count)
   if(DEFINED arg_NAMES OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
@@ -189,6 +235,10 @@ function(vornix_add_bitmaps target)
   set(list_file "${dir}/bitmaps-$<CONFIG>.list")
   list(JOIN bitmaps "\n" content)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
+  # The image options in a file that changes only with them, so that every
+  # build tool converts again when they do.
+  set(options_file "${dir}/image-options.txt")
+  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
   set(name_arguments "${arg_NAMES}")
   list(TRANSFORM name_arguments PREPEND "--name;")
   set(outputs "${inc}" "${dir}/bitmap_names.h")
@@ -210,7 +260,8 @@ function(vornix_add_bitmaps target)
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
       [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
-      [[${bitmaps}]] [[${name_arguments}]] [[${outputs}]])")
+      [[${bitmaps}]] [[${name_arguments}]] [[${image_arguments}]] [[${options_file}]]
+      [[${outputs}]])")
 
   target_include_directories(${target} PRIVATE "${dir}")
   if(arg_OUT_VAR)
@@ -219,7 +270,7 @@ function(vornix_add_bitmaps target)
 endfunction()
 
 function(_vornix_bitmaps_step where target dir list_file program program_target
-         bitmaps name_arguments outputs)
+         bitmaps name_arguments image_arguments options_file outputs)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(source_dirs "")
@@ -249,9 +300,9 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
-            ${shadow_arguments}
+            ${image_arguments} ${shadow_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    DEPENDS ${bitmaps} "${list_file}" "${program}"
+    DEPENDS ${bitmaps} "${list_file}" "${options_file}" "${program}"
     COMMENT "Converting bitmaps for ${target}"
     VERBATIM)
   # A custom command is attached to targets of its own directory only, and

@@ -13,10 +13,10 @@ bool failed = false;
 
 }  // namespace
 
-bool begin_output(const char* name) {
+bool begin_output(const char* name, OutputMode mode) {
   if (active) drop_output_file();
   failed = false;
-  active = open_output_file(name);
+  active = open_output_file(name, mode);
   return active;
 }
 

@@ -11,10 +11,14 @@
 // How finish_output() ended.
 enum class OutputResult { kReplaced, kUnchanged, kFailed };
 
+// Text (bitmap.inc, whose lines end in CRLF on Windows) or bytes as they
+// are (a bitmap file).
+enum class OutputMode { kText, kBinary };
+
 // Starts the output that will take the place of the file `name` once
 // complete. Returns false when nothing could be opened; `name` is unchanged
 // then.
-bool begin_output(const char* name);
+bool begin_output(const char* name, OutputMode mode = OutputMode::kText);
 
 // Appends `size` bytes. After a failed write nothing more is written, and
 // output_failed() says so.

@@ -32,11 +32,12 @@ void end_by_broken_pipe();
 
 // The system's side of output.h, which calls these in order: one output at
 // a time. open_output_file() returns false, having changed nothing, when no
-// output can be made. write_output_file() writes all `size` bytes, going on
-// after interruptions by signals, or returns false. complete_output_file()
+// output can be made; a text output has CRLF line ends where the system's
+// text files do (Windows). write_output_file() writes all `size` bytes, going
+// on after interruptions by signals, or returns false. complete_output_file()
 // puts the output in place of the name given to open_output_file();
 // drop_output_file() removes every trace of it.
-bool open_output_file(const char* name);
+bool open_output_file(const char* name, OutputMode mode);
 bool write_output_file(const char* bytes, std::size_t size);
 OutputResult complete_output_file(bool keep_unchanged);
 void drop_output_file();

@@ -637,7 +637,8 @@ void end_by_broken_pipe() {
   raise(SIGPIPE);
 }
 
-bool open_output_file(const char* name) {
+// Text and bytes are written alike here.
+bool open_output_file(const char* name, OutputMode /*mode*/) {
   // Also when start_program() did not run (the tests call in directly).
   fill_ending_signals();
   catch_ending_signals();

@@ -40,6 +40,8 @@ bool stream = false;
 bool exists = false;
 bool beside = false;
 int descriptor = -1;
+// _O_TEXT or _O_BINARY, by the output's mode.
+int descriptor_mode = _O_TEXT;
 // The temporary's name, fixed for the console handler (which runs on a
 // thread of its own) while `temporary_active` is set.
 wchar_t temporary[32768 + 64];
@@ -101,7 +103,8 @@ std::wstring final_path_of(HANDLE handle) {
 }
 
 // Creates the temporary named after `base`, failing if the name exists, and
-// opens it as a text-mode descriptor; false when none can be made there.
+// opens it as a descriptor in the output's mode; false when none can be
+// made there.
 bool create_temporary(const std::wstring& base) {
   if (base.size() + 40 >= sizeof temporary / sizeof temporary[0]) return false;
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
@@ -116,8 +119,8 @@ bool create_temporary(const std::wstring& base) {
       return false;
     }
     temporary_active = true;
-    descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_TEXT);
+    descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDWR | descriptor_mode);
     if (descriptor >= 0) return true;
     CloseHandle(handle);
     temporary_active = false;
@@ -250,8 +253,9 @@ std::FILE* open_file(const char* name, const char* mode) {
 // A broken pipe ends no process on Windows: the failed write reports it.
 void end_by_broken_pipe() {}
 
-bool open_output_file(const char* name) {
+bool open_output_file(const char* name, OutputMode mode) {
   reset_output();
+  descriptor_mode = mode == OutputMode::kBinary ? _O_BINARY : _O_TEXT;
   target = to_utf16(name);
   if (target.empty()) return false;
 
@@ -276,7 +280,8 @@ bool open_output_file(const char* name) {
     if (type != FILE_TYPE_DISK) {
       CloseHandle(handle);
       stream = true;
-      FILE* out = _wfopen(target.c_str(), L"w");
+      FILE* out =
+          _wfopen(target.c_str(), mode == OutputMode::kBinary ? L"wb" : L"w");
       if (out == nullptr) return false;
       descriptor = _dup(_fileno(out));
       std::fclose(out);

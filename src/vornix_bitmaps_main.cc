@@ -2,12 +2,15 @@
 // vornix-bitmaps: the build step. Converts a list of bitmap files into
 // bitmap.inc, byte for byte as vornix does, and writes bitmap_names.h, in
 // one run; fails, naming the file, on any bitmap that vornix would leave out
-// or cut, and then writes nothing. An output that would not change keeps its
-// file and time stamp, so that the build tool rebuilds nothing after it.
+// or cut, and then writes nothing. Images (by the name's extension) are
+// converted in memory, as vornix-image converts them, on the way. An output
+// that would not change keeps its file and time stamp, so that the build tool
+// rebuilds nothing after it.
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "bitmap.h"
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
+#include "image.h"
 #include "output.h"
 #include "platform.h"
 #include "write_text.h"
@@ -25,6 +29,8 @@ constexpr char kUsage[] =
     "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
     "                      [--name NAME]... [--no-shadow DIR]... "
     "[--stamp FILE]\n"
+    "                      [--format LAYOUT] [--threshold N] [--invert]\n"
+    "                      [--background RRGGBB]\n"
     "                      [--piece-size N [--pieces N] [--prefix PREFIX]\n"
     "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n";
 
@@ -92,10 +98,30 @@ bool check_shadow(const std::string& dir) {
   return clear;
 }
 
-// Reads the bitmap file `name` into `bitmap`. Reports, naming the file, and
-// returns false when it cannot be opened or read or holds more data than a
-// block takes.
+// The options for the images of this run.
+ImageOptions image_options;
+
+// Converts the image file `name` into `bitmap`. Reports, naming the file,
+// and returns false when it cannot be read or is refused.
+bool read_image(const std::string& name, Bitmap& bitmap) {
+  char message[512];
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  bool converted =
+      read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
+      convert_image(bytes, size, image_options, bitmap, message,
+                    sizeof message);
+  std::free(bytes);
+  if (!converted) print_error(name + ": " + message);
+  return converted;
+}
+
+// Reads the bitmap file `name` into `bitmap`, or converts it when its name
+// is an image's. Reports, naming the file, and returns false when it cannot
+// be opened or read, holds more data than a block takes, or starts like an
+// image under another name, which would give a block of nonsense.
 bool read_file(const std::string& name, Bitmap& bitmap) {
+  if (is_image_name(name.c_str())) return read_image(name, bitmap);
   // A buffer that holds the header and all the data a block takes, so that
   // one read brings a whole file in, and one more finds the end (or the
   // byte too many).
@@ -122,6 +148,21 @@ bool read_file(const std::string& name, Bitmap& bitmap) {
                 "or split it into bitmaps of their own");
     return false;
   }
+  // The header and the first data bytes: enough for every signature
+  // image_format() knows. Taken from the record, so that a bitmap file read
+  // from a pipe is read once.
+  unsigned char start[kHeaderSize + 2];
+  std::memcpy(start, bitmap.header, kHeaderSize);
+  std::size_t extra = bitmap.size < 2 ? bitmap.size : 2;
+  std::memcpy(start + kHeaderSize, bitmap.data, extra);
+  const char* format = image_format(start, kHeaderSize + extra);
+  if (format != nullptr) {
+    print_error(name + ": looks like a " + format +
+                " image, not a bitmap file; only names ending in .png, .gif, "
+                ".bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm are converted as "
+                "images: rename it");
+    return false;
+  }
   return true;
 }
 
@@ -142,8 +183,9 @@ bool finish(const std::string& name) {
 
 // Converts `paths` into `inc`. Every file is read, so that each one that
 // fails is reported; after the first failure nothing more is written and
-// `inc` is left as it was.
-// `shapes`, when given, receives each bitmap's width, height and size.
+// `inc` is left as it was. An `inc` that would not change keeps its file
+// and time stamp. `shapes`, when given, receives each bitmap's width, height
+// and size.
 bool write_inc(const std::vector<std::string>& paths, const std::string& inc,
                std::vector<BitmapShape>* shapes = nullptr) {
   static Bitmap bitmap;
@@ -318,6 +360,30 @@ int main(int argc, char* argv[]) {
       prefix = value;
     } else if (take_value(argc, argv, at, "--piece-suffix", value)) {
       suffix = value;
+    } else if (std::strcmp(argv[at], "--invert") == 0) {
+      image_options.invert = true;
+      continue;
+    } else if (take_value(argc, argv, at, "--format", value)) {
+      if (value != nullptr && !parse_layout(value, image_options.layout)) {
+        print_error(std::string("unknown layout ") + value);
+        value = nullptr;
+      }
+    } else if (take_value(argc, argv, at, "--threshold", value)) {
+      if (value != nullptr &&
+          !parse_threshold(value, image_options.threshold)) {
+        print_error(
+            std::string("the threshold is a whole number from 0 to 256, not ") +
+            value);
+        value = nullptr;
+      }
+    } else if (take_value(argc, argv, at, "--background", value)) {
+      if (value != nullptr &&
+          !parse_background(value, image_options.background)) {
+        print_error(
+            std::string("the background is RRGGBB in hexadecimal, not ") +
+            value);
+        value = nullptr;
+      }
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");

@@ -1,24 +1,42 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The image recipe end to end: examples/image2bitmap.sh turns the PNG in
+# From an image to bitmap.inc end to end: vornix-image turns the PNG in
 # examples/images/ into a bitmap file, vornix converts it, and bitmap.inc is
 # compared byte for byte with the expected text. A wide image checks that
 # both bytes of the width reach the header.
-#   image_recipe_test.sh <vornix> <source dir>
+#   image_recipe_test.sh <vornix> <vornix-image> <source dir>
 . "$(dirname "$0")/lib.sh"
 vornix=$1
-source=$2
+vornix_image=$2
+source=$3
 cd "$tmp"
+mkdir -p examples/images
+cp "$source/examples/images/heart.png" examples/images/
 
-"$source/examples/image2bitmap.sh" "$source/examples/images/heart.png" heart.bin
+# The README's commands, as they stand there.
+"$vornix_image" examples/images/heart.png heart.bin
 "$vornix" heart.bin > stdout
 printf '\n' | cmp - stdout
 cmp bitmap.inc "$source/tests/data/heart.inc"
+rm bitmap.inc heart.bin
+
+# The manual page's example: heart.png in mono and in rgb565 over black.
+"$vornix_image" examples/images/heart.png heart.bin
+"$vornix_image" --format rgb565 --background 000000 examples/images/heart.png heart565.bin
+"$vornix" heart.bin heart565.bin > stdout
+printf '\n' | cmp - stdout
+grep -q '^#define bitmap01Size  *180$' bitmap.inc ||
+  { echo "heart565.bin: not 10 x 9 x 2 bytes"; grep define bitmap.inc; exit 1; }
+rm bitmap.inc heart.bin heart565.bin
 
 # 300 x 2 black pixels: 38 bytes a row, the last one half padding.
-pbmmake -black 300 2 > wide.pbm
-"$source/examples/image2bitmap.sh" wide.pbm wide.bin
-[ "$(head -c 4 wide.bin | od -An -tx1 | tr -d ' \n')" = 012c0002 ] ||
-  { echo "wrong header for 300 x 2:"; od -An -tx1 wide.bin | head -n 2; exit 1; }
-[ "$(wc -c < wide.bin)" -eq $((16 + 2 * 38)) ] ||
-  { echo "wrong size for 300 x 2: $(wc -c < wide.bin)"; exit 1; }
+check_wide() {  # bitmap file
+  [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 012c0002 ] ||
+    { echo "wrong header for 300 x 2:"; od -An -tx1 "$1" | head -n 2; exit 1; }
+  [ "$(wc -c < "$1")" -eq $((16 + 2 * 38)) ] ||
+    { echo "wrong size for 300 x 2: $(wc -c < "$1")"; exit 1; }
+}
+printf 'P4\n300 2\n' > wide.pbm
+head -c 76 /dev/zero | tr '\0' '\377' >> wide.pbm
+"$vornix_image" wide.pbm wide.bin
+check_wide wide.bin

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <stb_image.h>
+
+#include "image.h"
+#include "image_stb.h"
+
+namespace {
+
+bool starts_with(const unsigned char* bytes, std::size_t size,
+                 const char* signature, std::size_t length) {
+  return size >= length && std::memcmp(bytes, signature, length) == 0;
+}
+
+// The decoding library's own bound on every allocation for one image: its
+// largest buffers are the decoded pixels (up to 8 bytes a pixel for 16-bit
+// RGBA), PNG's inflated rows, which it grows by doubling to twice that, and
+// the concatenated compressed data, at most the file; and a MiB for its
+// tables (a GIF decoder's record alone is about 34 KiB).
+std::size_t decoder_memory(std::size_t width, std::size_t height,
+                           std::size_t file_size) {
+  return 16 * (width + 1) * height + file_size + 1024 * 1024;
+}
+
+}  // namespace
+
+const char* image_format(const unsigned char* bytes, std::size_t size) {
+  if (starts_with(bytes, size, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
+  if (starts_with(bytes, size, "GIF87a", 6) ||
+      starts_with(bytes, size, "GIF89a", 6)) {
+    return "GIF";
+  }
+  if (starts_with(bytes, size, "\xff\xd8\xff", 3)) return "JPEG";
+  if (starts_with(bytes, size, "BM", 2) && size >= 18) return "BMP";
+  if (size >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
+      (std::strchr(" \t\n\r\v\f#", bytes[2]) != nullptr && bytes[2] != '\0')) {
+    return "PNM";
+  }
+  return nullptr;
+}
+
+bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
+                  Pixels& pixels, char* message, std::size_t message_size) {
+  const char* format = image_format(bytes, size);
+  if (format == nullptr) {
+    std::snprintf(message, message_size,
+                  "not an image in a format taken (PNG, GIF, BMP, JPEG, PNM)");
+    return false;
+  }
+  if (size > kImageFileLimit) {
+    std::snprintf(message, message_size,
+                  "larger than %zu bytes, the most an image file may have",
+                  kImageFileLimit);
+    return false;
+  }
+  if (std::strcmp(format, "PNM") == 0) {
+    return decode_pnm(bytes, size, layout, pixels, message, message_size);
+  }
+  if (!check_image_structure(bytes, size, layout, message, message_size))
+    return false;
+
+  const int length = static_cast<int>(size);
+  limit_decoder_memory(decoder_memory(0, 0, size));
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  if (stbi_info_from_memory(bytes, length, &width, &height, &channels) == 0) {
+    std::snprintf(message, message_size, "damaged %s file: %s", format,
+                  stbi_failure_reason());
+    return false;
+  }
+  if (!check_image_size(static_cast<std::uint64_t>(width),
+                        static_cast<std::uint64_t>(height), layout, message,
+                        message_size)) {
+    return false;
+  }
+
+  const std::size_t count =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  unsigned char* rgba = static_cast<unsigned char*>(std::malloc(count * 4));
+  if (rgba == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  limit_decoder_memory(decoder_memory(static_cast<std::size_t>(width),
+                                      static_cast<std::size_t>(height), size));
+  int decoded_width = 0;
+  int decoded_height = 0;
+  bool decoded = false;
+  if (stbi_is_16_bit_from_memory(bytes, length) != 0) {
+    stbi_us* samples = stbi_load_16_from_memory(bytes, length, &decoded_width,
+                                                &decoded_height, &channels, 4);
+    if (samples != nullptr && decoded_width == width &&
+        decoded_height == height) {
+      for (std::size_t i = 0; i < count * 4; ++i) {
+        rgba[i] = static_cast<unsigned char>(samples[i] >> 8);
+      }
+      decoded = true;
+    }
+    stbi_image_free(samples);
+  } else {
+    stbi_uc* samples = stbi_load_from_memory(bytes, length, &decoded_width,
+                                             &decoded_height, &channels, 4);
+    if (samples != nullptr && decoded_width == width &&
+        decoded_height == height) {
+      std::memcpy(rgba, samples, count * 4);
+      decoded = true;
+    }
+    stbi_image_free(samples);
+  }
+  if (!decoded) {
+    std::free(rgba);
+    if (decoder_memory_exceeded()) {
+      std::snprintf(message, message_size,
+                    "damaged %s file: decoding it needs more memory than "
+                    "%d x %d pixels call for",
+                    format, width, height);
+    } else {
+      std::snprintf(message, message_size, "damaged %s file: %s", format,
+                    stbi_failure_reason());
+    }
+    return false;
+  }
+  pixels.width = width;
+  pixels.height = height;
+  pixels.rgba = rgba;
+  return true;
+}
+
+bool convert_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, Bitmap& bitmap, char* message,
+                   std::size_t message_size) {
+  Pixels pixels{};
+  if (!decode_image(bytes, size, options.layout, pixels, message,
+                    message_size)) {
+    return false;
+  }
+  lay_out_pixels(pixels, options, bitmap);
+  std::free(pixels.rgba);
+  return true;
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// Fuzz target: arbitrary bytes go through the whole image conversion. The
+// first three bytes pick the options: the layout, the threshold, and flags
+// (invert; a dark background; and whether the PNG chunk checksums are put
+// right first, so that the decoder behind the checksum check is reached
+// too). The rest is the image file. A converted image must fill exactly the
+// bytes its layout gives for its width and height.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bitmap.h"
+#include "image.h"
+
+namespace {
+
+std::uint32_t crc32(const unsigned char* bytes, std::size_t size) {
+  std::uint32_t c = 0xffffffffu;
+  for (std::size_t i = 0; i < size; ++i) {
+    c ^= bytes[i];
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xffffffffu;
+}
+
+// Rewrites the checksum of every whole chunk of a PNG in place.
+void fix_png_checksums(std::vector<unsigned char>& file) {
+  if (file.size() < 8 || std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8) != 0)
+    return;
+  std::size_t at = 8;
+  while (file.size() - at >= 12) {
+    std::size_t length = std::size_t{file[at]} << 24 |
+                         std::size_t{file[at + 1]} << 16 |
+                         std::size_t{file[at + 2]} << 8 | file[at + 3];
+    if (file.size() - at - 12 < length) return;
+    std::uint32_t crc = crc32(file.data() + at + 4, 4 + length);
+    unsigned char* stored = file.data() + at + 8 + length;
+    stored[0] = static_cast<unsigned char>(crc >> 24);
+    stored[1] = static_cast<unsigned char>(crc >> 16);
+    stored[2] = static_cast<unsigned char>(crc >> 8);
+    stored[3] = static_cast<unsigned char>(crc);
+    at += 12 + length;
+  }
+}
+
+constexpr Layout kLayouts[] = {
+    Layout::kMono,   Layout::kMonoLsb,  Layout::kMonoPages, Layout::kGray8,
+    Layout::kRgb565, Layout::kRgb565Be, Layout::kRgb888,    Layout::kRgba8888,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
+                                      std::size_t size) {
+  if (size < 3) return 0;
+  ImageOptions options;
+  options.layout = kLayouts[bytes[0] % 8];
+  options.threshold = bytes[1];
+  options.invert = (bytes[2] & 1) != 0;
+  if ((bytes[2] & 2) != 0) {
+    options.background[0] = options.background[1] = options.background[2] = 0;
+  }
+  std::vector<unsigned char> file(bytes + 3, bytes + size);
+  if ((bytes[2] & 0x80) != 0) fix_png_checksums(file);
+
+  static Bitmap bitmap;
+  char message[512];
+  // The empty file still needs a valid pointer.
+  static const unsigned char kNoBytes[1] = {};
+  if (!convert_image(file.empty() ? kNoBytes : file.data(), file.size(),
+                     options, bitmap, message, sizeof message)) {
+    if (message[0] == '\0' || std::strlen(message) >= sizeof message - 1) {
+      std::fprintf(stderr, "refused without a message\n");
+      std::abort();
+    }
+    return 0;
+  }
+  std::uint64_t expected =
+      layout_size(options.layout, bitmap.width, bitmap.height);
+  if (bitmap.width == 0 || bitmap.height == 0 || bitmap.size != expected ||
+      expected > static_cast<std::uint64_t>(kDataLimit)) {
+    std::fprintf(stderr, "%u x %u in %s: %u bytes, expected %llu\n",
+                 bitmap.width, bitmap.height, layout_name(options.layout),
+                 bitmap.size, static_cast<unsigned long long>(expected));
+    std::abort();
+  }
+  return 0;
+}

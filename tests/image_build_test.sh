@@ -1,0 +1,147 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Images in the builds: vornix_add_bitmaps() (tests/image_build), the make
+# recipe (examples/make) and a Meson custom target convert PNG and GIF files
+# among the bitmaps into the bitmap.inc that vornix-image and vornix give
+# for the same files and options, name them by their file names, convert
+# again when an image or the layout changes, and stop, naming the file, on a
+# broken image and on an image under a bitmap file's name.
+#   image_build_test.sh <cmake> <vornix> <vornix-image> <meson or ""> <source dir>
+set -eu
+cmake=$1
+vornix=$2
+vornix_image=$3
+meson=$4
+source=$5
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# icon.png (soft alpha), logo.GIF (an upper-case name) and the example
+# smiley.bin; misnamed.bin is a PNG under a bitmap file's name; broken.png is
+# cut short.
+images=$tmp/images
+mkdir "$images"
+make_icon() {  # seed
+  /usr/bin/python3 - "$images" "$1" <<'PY'
+import sys
+from PIL import Image
+out, seed = sys.argv[1], int(sys.argv[2])
+icon = Image.new("RGBA", (12, 10))
+icon.putdata([((x * 40 + seed) % 256, (y * 25) % 256, 90, (x * y * 9 + seed) % 256)
+              for y in range(10) for x in range(12)])
+icon.save(out + "/icon.png")
+logo = Image.new("RGB", (9, 9))
+logo.putdata([((x * y * 7) % 256, 200, (x + y) * 14) for y in range(9) for x in range(9)])
+logo.quantize(8).save(out + "/logo.GIF", transparency=1)
+PY
+}
+make_icon 0
+cp "$images/icon.png" "$images/misnamed.bin"
+head -c 60 "$images/icon.png" > "$images/broken.png"
+cp "$source/examples/smiley.bin" "$images/"
+
+# The bitmap.inc vornix-image and vornix give for icon.png, logo.GIF and
+# smiley.bin in `layout`, with more options of vornix-image if given.
+reference() {  # layout [option...]
+  mkdir -p "$tmp/reference"
+  (cd "$tmp/reference" &&
+    "$vornix_image" --format "$@" "$images/icon.png" icon.bin &&
+    "$vornix_image" --format "$@" "$images/logo.GIF" logo.bin &&
+    "$vornix" icon.bin logo.bin "$images/smiley.bin" > /dev/null)
+  echo "$tmp/reference/bitmap.inc"
+}
+check_names() {  # bitmap_names.h
+  for name in icon logo smiley; do
+    grep -q "^#define ${name}_bitmap " "$1" || { cat "$1"; fail "no $name in $1"; }
+  done
+}
+
+echo "-- vornix-bitmaps refuses bad image options, writing nothing"
+step=$(dirname "$vornix")/vornix-bitmaps
+for case in "--format rgb555|unknown layout rgb555" \
+            "--threshold 300|the threshold is a whole number from 0 to 256, not 300" \
+            "--background 12345|the background is RRGGBB in hexadecimal, not 12345"; do
+  # shellcheck disable=SC2086
+  if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
+    fail "vornix-bitmaps took ${case%%|*}"
+  fi
+  head -n 1 "$tmp/log" | grep -qxF "vornix-bitmaps: ${case#*|}" ||
+    { cat "$tmp/log"; fail "no message for ${case%%|*}"; }
+  [ ! -e "$tmp/bitmap.inc" ] || fail "bitmap.inc written after ${case%%|*}"
+done
+
+echo "-- CMake"
+build=$tmp/cmake
+configure() {  # layout images [keywords]
+  "$cmake" -S "$source/tests/image_build" -B "$build" -DVORNIX_SOURCE="$source" \
+    -DVORNIX_EXECUTABLE="$vornix" -DFORMAT="$1" -DIMAGES="$2" -DEXTRA="${3:-}" \
+    > "$tmp/log" 2>&1
+}
+all="$images/icon.png;$images/logo.GIF;$images/smiley.bin"
+configure rgb565 "$all" || { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build failed"; }
+inc=$build/vornix_bitmaps/icons/bitmap.inc
+cmp "$inc" "$(reference rgb565)" || fail "CMake: bitmap.inc differs in rgb565"
+check_names "$build/vornix_bitmaps/icons/bitmap_names.h"
+# An edited image, then another layout, convert again.
+make_icon 77
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference rgb565)" || fail "CMake: the edited icon.png was not converted again"
+configure mono-pages "$all" || { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference mono-pages)" || fail "CMake: FORMAT mono-pages was not taken"
+configure mono "$all" "THRESHOLD;200;INVERT;BACKGROUND;#000000" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference mono --threshold 200 --invert --background '#000000')" ||
+  fail "CMake: THRESHOLD, INVERT and BACKGROUND were not taken"
+# Refused when configuring, and when building, naming the file.
+configure rgb555 "$all" && fail "FORMAT rgb555 was taken"
+tr -s '\n ' '  ' < "$tmp/log" | grep -qF "FORMAT rgb555 is no layout; the layouts are mono, mono-lsb" ||
+  { cat "$tmp/log"; fail "no message for FORMAT rgb555"; }
+for case in "misnamed.bin|misnamed.bin: looks like a PNG image, not a bitmap file" \
+            "broken.png|broken.png: truncated PNG file: it ends before its IEND chunk"; do
+  file=${case%%|*}
+  message=${case#*|}
+  configure mono "$images/$file" || { cat "$tmp/log"; fail "configuring failed"; }
+  "$cmake" --build "$build" > "$tmp/log" 2>&1 && fail "the build took $file"
+  grep -qF "$images/$message" "$tmp/log" || { cat "$tmp/log"; fail "no '$message'"; }
+done
+
+echo "-- make"
+mkdir "$tmp/make"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=gray8 \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference gray8)" || fail "make: bitmap.inc differs in gray8"
+check_names "$tmp/make/bitmap_names.h"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=rgb888 \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference rgb888)" || fail "make: FORMAT=rgb888 was not taken"
+
+[ -n "$meson" ] || exit 0
+echo "-- Meson"
+project=$tmp/meson
+mkdir "$project"
+cat > "$project/meson.build" <<MESON
+project('images', 'c')
+vornix_bitmaps = find_program('vornix-bitmaps', native: true)
+bitmaps = custom_target('bitmaps',
+  input: files('$images/icon.png', '$images/logo.GIF', '$images/smiley.bin'),
+  output: ['bitmap.inc', 'bitmap_names.h'],
+  command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'rgba8888', '@INPUT@'])
+executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
+MESON
+PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-build" "$project" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson setup failed"; }
+PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson compile failed"; }
+cmp "$tmp/meson-build/bitmap.inc" "$(reference rgba8888)" || fail "Meson: bitmap.inc differs"
+make_icon 5
+PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson compile failed"; }
+cmp "$tmp/meson-build/bitmap.inc" "$(reference rgba8888)" ||
+  fail "Meson: the edited icon.png was not converted again"
+echo "images convert in every build"
