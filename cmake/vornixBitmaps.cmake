@@ -8,7 +8,7 @@
 # time, and puts its directory on the target's include path, so that the
 # target's sources can say
 #
-#   typedef unsigned char BYTE;
+#   #define BYTE static const unsigned char
 #   #include "bitmap.inc"
 #   #include "bitmap_names.h"
 #

@@ -5,11 +5,12 @@
    whatever their number and order. */
 #include <stdio.h>
 
-typedef unsigned char BYTE;
 #ifdef SHOW_COMPILED_ARRAYS
 /* The build compiled the arrays (COMPILE); the header declares them. */
 #include "bitmap_arrays.h"
 #else
+/* Read-only arrays of this unit's own. */
+#define BYTE static const unsigned char
 #include "bitmap.inc"
 #include "bitmap_names.h"
 #endif
@@ -17,7 +18,7 @@ typedef unsigned char BYTE;
 struct bitmap {
   const char* name;
   long width, height, size;
-  const BYTE* data;
+  const unsigned char* data;
 };
 
 #define BITMAP_ENTRY(name, data, width, height, size) \
