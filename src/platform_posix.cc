@@ -186,12 +186,15 @@ void catch_ending_signals() {
   for (int number = 1; number < NSIG; ++number) {
     if (sigismember(&ending_signals, number) != 1) continue;
     if (number == SIGPIPE && sigpipe_ends_process) continue;
-    // A signal the caller chose to ignore stays ignored: with SIGXFSZ
-    // ignored, the failing write itself reports the trouble. (One call
-    // sets and reads back; the rare ignored one is set back.)
+    // Only a signal left to its default action is taken over. One the
+    // caller chose to ignore stays ignored: with SIGXFSZ ignored, the
+    // failing write itself reports the trouble. One with a handler of its
+    // own (a fuzzer's timer, a test framework's) keeps it. One call sets
+    // and reads back; the rare other one is set back.
     struct sigaction previous {};
     if (sigaction(number, &action, &previous) == 0 &&
-        previous.sa_handler == SIG_IGN)
+        ((previous.sa_flags & SA_SIGINFO) != 0 ||
+         previous.sa_handler != SIG_DFL))
       sigaction(number, &previous, nullptr);
   }
 }

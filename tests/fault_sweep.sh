@@ -9,6 +9,7 @@
 #   EINTR:         the call is retried and the run ends as a clean one;
 #   EACCES:        on the temporary, one is made elsewhere and copied in
 #                  place, or the run fails with status 2;
+#   EBUSY, EXDEV, EPERM on the rename: the new file is copied in place;
 #   always:        no temporary left, no crash, no hang.
 # A failure inside the dynamic loader, before the program runs, ends it
 # with the loader's own message; such runs are counted apart.
@@ -94,7 +95,7 @@ check_run() { # syscall, error, call number
   local left
   left=$(find run -name '*.vornix-*')
   [ -z "$left" ] || fail "$what: temporary left: $left"
-  rm -f run/*.vornix-*
+  rm -f run/*.vornix-* run/.*.vornix-*
 }
 
 (cd expected && "$vornix" "${args[@]}" >"$work/clean-out")
@@ -105,6 +106,8 @@ for syscall in openat read write pwrite64 pread64 close renameat linkat unlink f
   case $syscall in
     openat) errors+=(EINTR EACCES) ;;
     read | write | pwrite64 | pread64 | close) errors+=(EINTR) ;;
+    # A refused rename: the new file is copied over bitmap.inc instead.
+    renameat) errors+=(EBUSY EXDEV EPERM) ;;
   esac
   for error in "${errors[@]}"; do
     for ((n = 1; n <= calls; n++)); do

@@ -12,6 +12,8 @@
 # feature this machine lacks, say why they are skipped.
 #
 # usage: replace_edge_test.sh VORNIX EXAMPLES_DIR [STRACE]
+# (VORNIX_SANITIZED set: a sanitizer build, which handles SIGSEGV, SIGBUS
+# and SIGFPE itself)
 set -uo pipefail
 vornix=$1
 examples=$2
@@ -271,8 +273,15 @@ fi
 # input. On a file system with unnamed temporaries there is no name to
 # remove, so the cases run again with the unnamed one refused (strace
 # injects EOPNOTSUPP into that open), which gives a named one.
-signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM XCPU XFSZ
-         VTALRM PROF SYS RTMIN RTMIN+3 RTMAX)
+signals=(HUP INT QUIT ILL TRAP ABRT USR1 USR2 PIPE ALRM TERM XCPU XFSZ VTALRM PROF SYS
+         RTMIN RTMIN+3 RTMAX)
+# A sanitizer keeps its own handlers for these, which report and exit, and
+# vornix leaves a handler it finds in place.
+if [ -n "${VORNIX_SANITIZED:-}" ]; then
+  skip "SIGSEGV, SIGBUS, SIGFPE: the sanitizers handle them in this build"
+else
+  signals+=(SEGV BUS FPE)
+fi
 tmpfile_call=""
 if [ -n "$strace" ]; then
   mkdir count
