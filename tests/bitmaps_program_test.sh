@@ -36,6 +36,26 @@ mkdir here && (cd here && "$step" ../checker.bin ../smiley.bin ../arrow.bin)
 cmp expected.inc here/bitmap.inc
 cmp out/bitmap_names.h here/bitmap_names.h
 
+# Bitmap files whose first bytes an image could start with too: widths of
+# 16973 ("BM") and 20533 ("P5"), and a height of 2560 after "P5" (white
+# space); they convert as vornix converts them. A real BMP or PGM header
+# under a bitmap's name is refused, naming the file.
+mkdir signatures
+printf 'BM\000\010\000\000\000\000\000\000\000\000\000\000\000\000\377\377' > signatures/bm.bin
+printf 'P5\012\000\000\000\000\000\000\000\000\000\000\000\000\000\001' > signatures/p5.bin
+(cd signatures && "$vornix" bm.bin p5.bin > /dev/null && mv bitmap.inc expected.inc)
+"$step" -o signatures signatures/bm.bin signatures/p5.bin 2> log ||
+  { cat log; fail "bitmap files that start as BM and P5 do were refused"; }
+cmp signatures/expected.inc signatures/bitmap.inc
+printf 'BM\000\010\000\000\000\000\000\000\066\000\000\000\050\000\000\000' > signatures/real.bin
+printf 'P5\0121 1\012255\012\000' > signatures/gray.bin
+for case in "real.bin|BMP" "gray.bin|PNM"; do
+  file=signatures/${case%%|*}
+  "$step" -o signatures "$file" 2> log && fail "$file was taken for a bitmap file"
+  grep -qF "$file: looks like a ${case#*|} image" log || { cat log; fail "$file: no message"; }
+  cmp signatures/expected.inc signatures/bitmap.inc || fail "$file changed bitmap.inc"
+done
+
 # 257 files of every kind of size, through a list with blanks in its names.
 mkdir "many files"
 i=0
