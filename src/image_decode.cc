@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 
 #include <stb_image.h>
