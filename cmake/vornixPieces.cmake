@@ -3,19 +3,19 @@
 # target itself, in pieces, and its sources include bitmap_arrays.h alone.
 # Included by vornixBitmaps.cmake, whose policies it keeps.
 
-# A piece holds about this many data bytes: enough that starting the
-# compiler costs little beside compiling the piece (about 10 ms against
-# 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
-# small part of a large set and that the pieces keep several cores busy.
-set(_vornix_piece_bytes 262144)
-
 # Sets <out_size> to the number of bitmaps in a piece and <out_pieces> to
 # the number of pieces for the list <bitmaps>: PIECE_SIZE when given, else
-# as many bitmaps as make _vornix_piece_bytes by the sizes the files have
-# now. A file not there yet, or named by a generator expression, counts as
+# as many bitmaps as make `piece_bytes` by the sizes the files have now. A file not there yet, or named by a generator expression, counts as
 # full (32768 data bytes); the sizes decide only how the list is cut, never
 # what is in it.
 function(_vornix_pieces_plan where bitmaps piece_size out_size out_pieces)
+  # A piece holds about this many data bytes: enough that starting the
+  # compiler costs little beside compiling the piece (about 10 ms against
+  # 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
+  # small part of a large set and that the pieces keep several cores busy.
+  # Set here, not beside the functions: they are called from the user's
+  # directories, which do not see the variables of vornix's own.
+  set(piece_bytes 262144)
   list(LENGTH bitmaps count)
   if(piece_size STREQUAL "")
     set(total 0)
@@ -35,7 +35,7 @@ function(_vornix_pieces_plan where bitmaps piece_size out_size out_pieces)
       endif()
       math(EXPR total "${total} + ${bytes}")
     endforeach()
-    math(EXPR piece_size "${count} * ${_vornix_piece_bytes} / ${total}")
+    math(EXPR piece_size "${count} * ${piece_bytes} / ${total}")
     if(piece_size LESS 1)
       set(piece_size 1)
     endif()

@@ -47,6 +47,8 @@ configure "$out" Ninja -DPARENT_BITMAPS="$all"
 build "$out"
 "$out/example" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$expected"
+"$out/example_compiled" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$expected" || fail "example_compiled prints other bitmaps"
 inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
 [ "$(cat "$out/example_inc.txt")" = "$inc" ] || fail "OUT_VAR gave $(cat "$out/example_inc.txt")"
 (cd "$out" && "$ctest" -N) > "$tmp/tests.txt"
@@ -90,11 +92,14 @@ configure "$out" "Unix Makefiles" -DPARENT_BITMAPS="smiley.bin" \
 build "$out"
 "$out/example" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
-{ [ "$(wc -l < "$tmp/calls.log")" -eq 1 ] &&
-  grep -qF -- "-o $out/assets/vornix_bitmaps/example --list" "$tmp/calls.log"; } ||
-  { cat "$tmp/calls.log"; fail "the recording vornix-bitmaps was not called once, as expected"; }
+"$out/example_compiled" > "$tmp/out.txt"
+cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
+{ [ "$(wc -l < "$tmp/calls.log")" -eq 2 ] &&
+  grep -qF -- "-o $out/assets/vornix_bitmaps/example --list" "$tmp/calls.log" &&
+  grep -qF -- "-o $out/assets/vornix_bitmaps/example_compiled --list" "$tmp/calls.log"; } ||
+  { cat "$tmp/calls.log"; fail "the recording vornix-bitmaps was not called once for each target"; }
 build "$out"
-[ "$(wc -l < "$tmp/calls.log")" -eq 1 ] || fail "a second build converted again"
+[ "$(wc -l < "$tmp/calls.log")" -eq 2 ] || fail "a second build converted again"
 
 # A directory among the bitmaps fails the build and names it, every time.
 mkdir "$examples/a dir.bin"
