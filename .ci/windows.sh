@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 build=$PWD/build/windows
 toolchain=$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake
+repo=$PWD
 native=$(realpath "${1:-build/release/vornix}")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -87,6 +88,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The text a native run wrote, with the line ends of Windows.
+to_crlf() { sed 's/$/\r/' "$1"; }
+
 check_no_temporary() {  # name dir
   local left
   left=$(find "$2" -maxdepth 1 -name 'bitmap.inc.vornix-*')
@@ -141,8 +145,8 @@ no_inode_case() {  # name free-bytes expected-status
   mount -t tmpfs -o size=1m,nr_inodes=16 tmpfs "$dir/disk" ||
     { echo "the no-inode cases mount a tmpfs, which needs root"; exit 1; }
   mounts+=("$dir/disk")
-  make_bitmap "$dir/disk/full1.bin" 32784 1
-  make_bitmap "$dir/disk/full2.bin" 32784 2
+  python3 tests/bitmap_file.py "$dir/disk/full1.bin" 257 7 32768 1
+  python3 tests/bitmap_file.py "$dir/disk/full2.bin" 258 14 32768 2
   printf 'an older run\r\n' > "$dir/disk/bitmap.inc"
   cp "$dir/disk/bitmap.inc" "$dir/previous"
   head -c $(($(df -B1 --output=avail "$dir/disk" | tail -1) - free)) /dev/zero \
@@ -170,6 +174,15 @@ no_inode_case() {  # name free-bytes expected-status
 }
 no_inode_case no_inode_room_for_the_copy 900000 0
 no_inode_case no_inode_no_room 100000 2
+
+# Makes a case directory holding the files `setup` creates in the current
+# directory, once for the native run and once for the Windows one.
+new_case() {  # name setup-function
+  mkdir -p "$work/$1/native"
+  (cd "$work/$1/native" && "$2")
+  cp -a "$work/$1/native" "$work/$1/windows"
+}
+setup_examples() { cp "$repo"/examples/checker.bin "$repo"/examples/smiley.bin .; }
 
 # A symbolic link stays a link; the file it names is replaced.
 setup_link() { setup_examples; echo "an older run's output" > target.inc; ln -s target.inc bitmap.inc; }
