@@ -7,14 +7,11 @@
 # vornix is compiled for the target, and arm-none-eabi-nm and objcopy show
 # every bitmap's array in read-only data, holding the file's data bytes.
 #   firmware_test.sh <cmake> <meson or ""> <vornix build dir> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 meson=$2
 build=$3
 source=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 mkdir "$tmp/bitmaps"
 bitmaps=""
@@ -62,10 +59,7 @@ done
 
 [ -n "$meson" ] || exit 0
 project="$tmp/meson project"
-cp -R "$source/tests/firmware" "$project"
-mkdir "$project/subprojects" "$project/subprojects/vornix"
-cp -R "$source/meson.build" "$source/meson_options.txt" "$source/src" "$source/doc" \
-  "$project/subprojects/vornix/"
+meson_project "$source/tests/firmware" "$project"
 out="$tmp/meson build"
 "$meson" setup --fatal-meson-warnings --cross-file "$project/cortex-m4.ini" \
   -Dbitmaps="$(echo "$bitmaps" | tr ';' ,)" "$out" "$project" > "$tmp/log" 2>&1 ||

@@ -34,3 +34,12 @@ quiet() {
 bitmap_file() {
   python3 "$tests_dir/bitmap_file.py" "$@"
 }
+
+# meson_project <recipe dir> <project dir>: a Meson project made of the
+# recipe, with this checkout as its subproject subprojects/vornix.
+meson_project() {
+  cp -R "$1" "$2"
+  mkdir -p "$2/subprojects/vornix"
+  cp -R "$tests_dir/../meson.build" "$tests_dir/../meson_options.txt" \
+    "$tests_dir/../src" "$tests_dir/../doc" "$2/subprojects/vornix/"
+}

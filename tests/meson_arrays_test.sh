@@ -7,20 +7,14 @@
 # writes for its part of the list, touching a bitmap compiles nothing,
 # changing one compiles its piece alone, and a second build does nothing.
 #   meson_arrays_test.sh <meson> <vornix> <source dir>
-set -eu
+. "$(dirname "$0")/lib.sh"
 meson=$1
 vornix=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 project="$tmp/project dir"
-cp -R "$source/tests/meson_arrays" "$project"
+meson_project "$source/tests/meson_arrays" "$project"
 cp -R "$source/examples" "$project/"
-mkdir "$project/subprojects" "$project/subprojects/vornix"
-cp -R "$source/meson.build" "$source/meson_options.txt" "$source/src" "$source/doc" \
-  "$project/subprojects/vornix/"
 out="$tmp/build dir"
 "$meson" setup --fatal-meson-warnings "$out" "$project" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson setup failed"; }

@@ -25,11 +25,8 @@ PATH="$tmp/path:$PATH"
 export PATH
 
 project="$tmp/project dir"
-cp -R "$source/tests/meson_recipe" "$project"
+meson_project "$source/tests/meson_recipe" "$project"
 cp -R "$source/examples" "$project/"
-mkdir "$project/subprojects" "$project/subprojects/vornix"
-cp -R "$source/meson.build" "$source/meson_options.txt" "$source/src" "$source/doc" \
-  "$project/subprojects/vornix/"
 
 out="$tmp/build dir"
 "$meson" setup --fatal-meson-warnings "$out" "$project" > "$tmp/log" 2>&1 ||
