@@ -26,11 +26,11 @@ struct Bitmap {
 static_assert(offsetof(Bitmap, data) == offsetof(Bitmap, header) + kHeaderSize);
 
 // Fills `bitmap` from `in`, a stream opened for binary reading and not read
-// from yet: reads the header and up to kDataLimit data bytes, straight into
-// the record. A short file gives zeros for the header bytes it lacks and a
-// smaller size; the data past `size` is undefined. Reports nothing: a read
-// error leaves the stream's error indicator set for the caller to check; an
-// interruption by a signal is no error.
+// from yet: makes the stream unbuffered and reads the header and up to
+// kDataLimit data bytes straight into the record. A short file gives zeros for
+// the header bytes it lacks and a smaller size; the data past `size` is
+// undefined. Reports nothing: a read error leaves the stream's error indicator
+// set for the caller to check; an interruption by a signal is no error.
 void read_bitmap(std::FILE* in, Bitmap& bitmap);
 
 // Appends to the output (output.h) the C text for `bitmap` under the name

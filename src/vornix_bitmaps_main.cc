@@ -122,16 +122,13 @@ bool read_image(const std::string& name, Bitmap& bitmap) {
 // image under another name, which would give a block of nonsense.
 bool read_file(const std::string& name, Bitmap& bitmap) {
   if (is_image_name(name.c_str())) return read_image(name, bitmap);
-  // A buffer that holds the header and all the data a block takes, so that
-  // one read brings a whole file in, and one more finds the end (or the
-  // byte too many).
-  static char stream_buffer[kHeaderSize + kDataLimit];
   std::FILE* in = open_file(name.c_str(), "rb");
   if (in == nullptr) {
     print_error(name + ": cannot be opened: " + reason(errno));
     return false;
   }
-  std::setvbuf(in, stream_buffer, _IOFBF, sizeof stream_buffer);
+  // read_bitmap() reads the stream unbuffered, straight into the record;
+  // one more byte then tells whether the file holds more than a block takes.
   errno = 0;
   read_bitmap(in, bitmap);
   bool fits = bitmap.size < kDataLimit || std::getc(in) == EOF;
