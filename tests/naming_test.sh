@@ -5,7 +5,8 @@
 #   program  vornix-bitmaps run by hand
 #   cmake    vornix_add_bitmaps() (tests/naming/CMakeLists.txt)
 #   meson    the Meson recipe (tests/naming/meson.build)
-#   make     examples/make/Makefile, which refuses a blank in a file name
+#   make     examples/make/Makefile (make splits a file name with a blank in
+#            two, so those cases are left out)
 # Each case's bitmaps are made in a directory of their own; a case gives
 # the names of the header's VORNIX_BITMAPS lines, or fails the step, or
 # configuring, with the message given.
