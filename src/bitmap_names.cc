@@ -180,6 +180,7 @@ bool apply_renames(const std::vector<std::string>& paths,
 }
 
 std::string names_header(const std::vector<std::string>& names,
+                         const std::vector<BitmapShape>& shapes,
                          const std::string& set) {
   // The values line up one blank after the longest macro, <name>_height.
   std::size_t longest = 0;
@@ -203,7 +204,23 @@ std::string names_header(const std::vector<std::string>& names,
     entries += "  X(" + names[index] + ", " + block + ", " + block + "Width, " +
                block + "Height, " + block + "Size)";
   }
+  // After bitmap.inc, its blocks must be those this header was made for;
+  // before it, the same definitions make any other value of bitmap.inc's a
+  // redefinition, which every compiler reports.
+  std::string definitions;
+  for (std::size_t index = 0; index < shapes.size(); ++index) {
+    for (std::size_t field = 0; field < 3; ++field) {
+      definitions += "#define " + block_name(index) + kBlockFields[field] +
+                     " " + std::to_string(shapes[index][field]) + "\n";
+    }
+  }
+  const std::string check =
+      "#ifdef " + block_name(0) + kBlockFields[0] + "\n" +
+      block_check(shapes, 0, shapes.size(),
+                  "bitmap_names.h was not made with the bitmap.inc included "
+                  "before it: run vornix-bitmaps again") +
+      "#else\n" + definitions + "#endif\n";
   return defines + "#define VORNIX_BITMAP_COUNT " +
          std::to_string(names.size()) + "\n#define VORNIX_BITMAPS(X) \\\n" +
-         entries + "\n" + set_macros(set);
+         entries + "\n" + set_macros(set) + check;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "block_names.h"
+
 // The name a bitmap file gives: its last path component ('/' or '\'
 // separates) without the last extension, each run of characters that
 // cannot stand in a C identifier made one '_', any '_' at the end dropped
@@ -43,9 +45,12 @@ std::string set_macros(const std::string& set);
 
 // The text of bitmap_names.h for `names` in index order: for each name
 // <name>_bitmap, _width, _height and _size standing for its block's array
-// and definitions, VORNIX_BITMAP_COUNT, VORNIX_BITMAPS(X), and the set's
-// macros.
+// and definitions, VORNIX_BITMAP_COUNT, VORNIX_BITMAPS(X), the set's
+// macros, and the check that a bitmap.inc included before it holds blocks
+// of `shapes` (before it: the blocks' definitions, the same as the
+// bitmap.inc of these shapes gives).
 std::string names_header(const std::vector<std::string>& names,
+                         const std::vector<BitmapShape>& shapes,
                          const std::string& set);
 
 #endif  // VORNIX_BITMAP_NAMES_H_

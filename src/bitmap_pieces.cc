@@ -142,10 +142,10 @@ std::string piece_source(const std::vector<std::string>& symbols,
   }
   bool empty_array = false;
   std::string declarations;
-  std::string names;
+  std::string block_names;
   for (std::size_t i = 0; i < count; ++i) {
     declarations += declaration(symbols[first + i], shapes[first + i]);
-    names += "#define " + block_name(i) + " " + symbols[first + i] + "\n";
+    block_names += "#define " + block_name(i) + " " + symbols[first + i] + "\n";
     empty_array = empty_array || shapes[first + i][2] == 0;
   }
   if (empty_array) {
@@ -157,8 +157,12 @@ std::string piece_source(const std::vector<std::string>& symbols,
         "#endif\n";
   }
   return text + kCBegin + declarations + kCEnd +
-         "#undef BYTE\n#define BYTE const unsigned char\n" + names +
-         "#include \"" + inc + "\"\n";
+         "#undef BYTE\n#define BYTE const unsigned char\n" + block_names +
+         "#include \"" + inc + "\"\n" +
+         block_check(shapes, first, count,
+                     inc +
+                         " was not made with this source: run "
+                         "vornix-bitmaps again");
 }
 
 std::string arrays_header(const std::vector<std::string>& names,

@@ -7,13 +7,11 @@
 #ifndef VORNIX_BITMAP_PIECES_H_
 #define VORNIX_BITMAP_PIECES_H_
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Width, height and data size of one bitmap, as its block defines them.
-using BitmapShape = std::array<unsigned, 3>;
+#include "block_names.h"
 
 // Checks the prefix of the global array names; on a bad one sets `problem`
 // to a sentence saying what to do and returns false. A prefix is empty or
@@ -57,7 +55,8 @@ std::string piece_source_name(std::size_t piece, const std::string& suffix);
 // of the list: it declares their arrays, with C linkage and the sizes of
 // `shapes`, and includes the piece's bitmap.inc, `inc`, with BYTE and the
 // names bitmap00 .. given the global names, so that the blocks define the
-// arrays. C and C++ compile it alike.
+// arrays, then stops the compiler when `inc` holds other blocks than
+// these. C and C++ compile it alike.
 std::string piece_source(const std::vector<std::string>& symbols,
                          const std::vector<BitmapShape>& shapes,
                          std::size_t first, std::size_t count,

@@ -6,8 +6,10 @@
 #ifndef VORNIX_BLOCK_NAMES_H_
 #define VORNIX_BLOCK_NAMES_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 inline constexpr char kBlockPrefix[] = "bitmap";
 inline constexpr const char* kBlockFields[] = {"Width", "Height", "Size"};
@@ -55,5 +57,16 @@ inline bool is_block_macro(const std::string& name) {
   }
   return false;
 }
+
+// Width, height and data size of one bitmap, as its block defines them.
+using BitmapShape = std::array<unsigned, 3>;
+
+// Preprocessor lines that stop the compiler with `error` (a C string
+// literal's text) unless the blocks defined so far are exactly `count`
+// blocks from index 0 with the sizes shapes[first] .. shapes[first + count
+// - 1]: each block's Width, Height and Size, and no block after the last.
+std::string block_check(const std::vector<BitmapShape>& shapes,
+                        std::size_t first, std::size_t count,
+                        const std::string& error);
 
 #endif  // VORNIX_BLOCK_NAMES_H_

@@ -81,6 +81,14 @@ std::vector<NamedOutput> fixed_outputs(const StepOptions& options) {
   return outputs;
 }
 
+std::vector<BitmapShape> shapes_of(const StepData& data) {
+  std::vector<BitmapShape> shapes;
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    shapes.push_back({bitmap.width, bitmap.height, bitmap.size});
+  }
+  return shapes;
+}
+
 bool finish(const std::string& name) {
   if (finish_output(true) != OutputResult::kFailed) return true;
   step_error(name + ": cannot be written: " + error_reason(errno));
@@ -118,12 +126,9 @@ bool write_file(const std::string& text, const std::string& name) {
 // bitmap.inc and a source, then bitmap_arrays.h.
 bool write_arrays(const StepOptions& options, const StepData& data,
                   const std::vector<std::string>& names) {
+  const std::vector<BitmapShape> shapes = shapes_of(data);
   std::vector<std::size_t> sizes;
-  std::vector<BitmapShape> shapes;
-  for (const StepBitmap& bitmap : data.bitmaps) {
-    sizes.push_back(bitmap.size);
-    shapes.push_back({bitmap.width, bitmap.height, bitmap.size});
-  }
+  for (const BitmapShape& shape : shapes) sizes.push_back(shape[2]);
   const std::vector<std::size_t> starts = plan_pieces(
       sizes, options.piece_size, options.piece_bytes, options.pieces);
   if (starts.empty()) {
@@ -185,7 +190,8 @@ int run_step(const StepOptions& options) {
     if (!write_arrays(options, data, names)) return 1;
   } else {
     if (!write_inc(data, 0, data.bitmaps.size(), options.dir + "/bitmap.inc") ||
-        !write_file(names_header(names, options.set), options.header)) {
+        !write_file(names_header(names, shapes_of(data), options.set),
+                    options.header)) {
       return 1;
     }
   }
