@@ -28,7 +28,12 @@ run_case() {
       case_files=$1 case_names=$2
       set --
       old_ifs=$IFS; IFS=';'
-      for name in $case_names; do set -- "$@" --name "$name"; done
+      for name in $case_names; do
+        case $name in
+          *=*) set -- "$@" --rename "$name" ;;
+          *) set -- "$@" --name "$name" ;;
+        esac
+      done
       set -- "$@" --
       for file in $case_files; do set -- "$@" "$file"; done
       IFS=$old_ifs
@@ -60,6 +65,12 @@ grep -v '^#' "$source/tests/data/bitmap_naming.txt" > "$tmp/cases"
 while IFS='|' read -r files names result; do
   case $way:$files in
     make:*" "*) continue ;;
+  esac
+  # Renames (OLD=NEW) go through the step's --rename; the recipes take
+  # them in a later change.
+  case $way:$names in
+    program:*) ;;
+    *=*) continue ;;
   esac
   rm -rf "$tmp/src" "$tmp/build" "$tmp/out" "$tmp/header"
   mkdir "$tmp/src" "$tmp/out"
