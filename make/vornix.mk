@@ -96,16 +96,16 @@ $$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix
 vornix_sets += $(1)
 vornix_dirs += $$(abspath $$(vornix_$(1)_dir))
 vornix_$(1)_names := $$(call vornix_var,$(1),NAMES)
-vornix_$(1)_source_dirs := $$(filter-out $$(abspath $$(vornix_$(1)_dir)),$$(abspath \
-  $$(or $$(call vornix_var,$(1),SOURCE_DIRS),. $$(dir $$(call vornix_var,$(1),SOURCES)))))
+vornix_$(1)_source_dirs := $$(sort $$(filter-out $$(abspath $$(vornix_$(1)_dir)),$$(abspath \
+  $$(or $$(call vornix_var,$(1),SOURCE_DIRS),. $$(dir $$(call vornix_var,$(1),SOURCES))))))
 vornix_$(1)_options := $$(strip \
   $$(foreach n,$$(vornix_$(1)_names),--name $$(call vornix_quote,$$(n))) \
   $$(foreach r,$$(call vornix_var,$(1),RENAME),--rename $$(call vornix_quote,$$(r))) \
   $$(if $$(call vornix_var,$(1),FORMAT),--format $$(call vornix_quote,$$(call vornix_var,$(1),FORMAT))) \
   $$(if $$(call vornix_var,$(1),THRESHOLD),--threshold $$(call vornix_quote,$$(call vornix_var,$(1),THRESHOLD))) \
   $$(if $$(call vornix_var,$(1),INVERT),--invert) \
-  $$(if $$(call vornix_var,$(1),BACKGROUND),--background $$(call vornix_quote,$$(call vornix_var,$(1),BACKGROUND))) \
-  $$(foreach d,$$(vornix_$(1)_source_dirs),--no-shadow $$(call vornix_quote,$$(d))))
+  $$(if $$(call vornix_var,$(1),BACKGROUND),--background $$(call vornix_quote,$$(call vornix_var,$(1),BACKGROUND))))
+vornix_$(1)_shadow_options := $$(foreach d,$$(vornix_$(1)_source_dirs),--no-shadow $$(call vornix_quote,$$(d)))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
@@ -141,7 +141,7 @@ $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/bitmaps.list,$$(foreach \
 $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)))
 
 vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
-  -o $$(call vornix_quote,$$(vornix_$(1)_dir)) $$(vornix_$(1)_options) \
+  -o $$(call vornix_quote,$$(vornix_$(1)_dir)) --set $(1) $$(vornix_$(1)_options) \
   --list $$(call vornix_quote,$$(vornix_$(1)_dir)/bitmaps.list)
 
 # The outputs keep their time stamps when they stay the same, so that
@@ -154,14 +154,8 @@ $$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_dir)/b
 $$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp vornix-shadow-$(1)
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)
 vornix-shadow-$(1):
-	@for dir in $$(foreach d,$$(vornix_$(1)_source_dirs),$$(call vornix_quote,$$(d))); do \
-	  for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do \
-	    if [ -e "$$$$dir/$$$$file" ]; then \
-	      echo "vornix.mk: $$$$dir/$$$$file lies in a directory of the sources of $(1), where #include \"$$$$file\" finds it before the one the build makes; remove it" >&2; \
-	      exit 1; \
-	    fi; \
-	  done; \
-	done
+	@$$(call vornix_quote,$$(VORNIX_BITMAPS)) -o $$(call vornix_quote,$$(vornix_$(1)_dir)) \
+	  --check-shadow $$(vornix_$(1)_shadow_options)
 .PHONY: vornix-shadow-$(1)
 # The Makefile's first target stays its default goal.
 .DEFAULT_GOAL := $$(vornix_goal)

@@ -93,7 +93,7 @@ diff "$tmp/expected" "$tmp/output" || fail "the program's bitmaps differ from th
 set --
 for f in $list; do set -- "$@" "$files/$(echo "$f" | tr @ ' ')"; done
 mkdir "$tmp/helper"
-"$step" -o "$tmp/helper" "$@"
+"$step" -o "$tmp/helper" --set names_check "$@"
 cmp "$header" "$tmp/helper/bitmap_names.h"
 mkdir "$files/more"
 cp "$files/smiley.bin" "$files/more/smiley.png"
@@ -108,7 +108,7 @@ before=$(stat -c %y "$header")
 build $list
 [ "$(stat -c %y "$header")" = "$before" ] || fail "configuring again rewrote bitmap_names.h"
 "$cmake" --build "$out" > "$tmp/log"
-grep -q "ninja: no work to do." "$tmp/log" || { cat "$tmp/log"; fail "the build after configuring again did work"; }
+only_checks "$tmp/log"
 
 reversed=""
 for f in $list; do reversed="$f $reversed"; done

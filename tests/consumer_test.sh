@@ -74,8 +74,7 @@ cp "$tmp/checker.bin" "$examples/checker.bin"
 "$out/show_bitmaps" > "$tmp/all.txt"
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
 "$cmake" --build "$out" > "$tmp/again.log"
-grep -q "ninja: no work to do." "$tmp/again.log" || {
-  echo "a second rebuild did work:"; cat "$tmp/again.log"; exit 1; }
+only_checks "$tmp/again.log"
 
 # The installed make fragment runs the vornix-bitmaps installed beside it,
 # not the one on PATH. make cannot include a path with a blank: a link

@@ -101,13 +101,14 @@ for stray in "$examples/bitmap.inc" "$examples/bitmap_names.h" "$tmp/includes/bi
        > "$tmp/log" 2>&1; then
     fail "the build passed with $stray"
   fi
-  grep -qF "vornix.mk: $stray lies in a directory of the sources of show" "$tmp/log" ||
+  grep -qF "vornix-bitmaps: $stray is in a directory of the sources, where #include" "$tmp/log" ||
     { cat "$tmp/log"; fail "$stray was not named"; }
   rm "$stray"
   run SOURCE_DIRS="$examples $tmp/includes"
 done
 
 # Without VORNIX, the vornix-bitmaps on PATH.
+touch "$examples/checker.bin"
 PATH="$(dirname "$vornix"):$PATH" "$make" -f "$makefile" bitmap.inc > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "make without VORNIX failed"; }
 grep -q "^'vornix-bitmaps' -o '.'" "$tmp/log" || { cat "$tmp/log"; fail "the step on PATH did not run"; }
