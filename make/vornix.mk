@@ -29,8 +29,11 @@
 #                directories or in SOURCE_DIRS fails every build
 #   SOURCE_DIRS  default: the directory make runs in and those of SOURCES
 #   COMPILE      any value: the arrays are compiled by the build, in
-#                pieces of PIECE_SIZE bitmaps (default 16), each a unit
-#                of its own; the sources include bitmap_arrays.h alone
+#                pieces, each a unit of its own; the sources include
+#                bitmap_arrays.h alone
+#   PIECE_SIZE   with COMPILE, the bitmaps of a piece; without it the step
+#                shares the data it writes among pieces of about 256 KiB
+#                (one for each 8 bitmaps, those the data leaves empty)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
 #   DIR          where the outputs go; two sets never share one
 #
@@ -112,14 +115,19 @@ $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.
 $(1)_OBJECTS :=
 vornix_$(1)_outputs := $$($(1)_OUTPUTS)
 else
-vornix_$(1)_piece_size := $$(or $$(call vornix_var,$(1),PIECE_SIZE),16)
-$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' > /dev/null && echo ok),,$$(error \
-  PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the number of bitmaps in a piece, 1 or more))
+vornix_$(1)_piece_size := $$(call vornix_var,$(1),PIECE_SIZE)
+$$(if $$(vornix_$(1)_piece_size),$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' \
+  > /dev/null && echo ok),,$$(error PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the \
+  number of bitmaps in a piece, 1 or more)))
 vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
-vornix_$(1)_pieces := $$(shell awk 'BEGIN { for (k = 0; k < ($$(words $$(vornix_$(1)_bitmaps)) + \
-  $$(vornix_$(1)_piece_size) - 1) / $$(vornix_$(1)_piece_size); k++) print "piece" k }')
-vornix_$(1)_options += --piece-size $$(vornix_$(1)_piece_size) \
-  --pieces $$(words $$(vornix_$(1)_pieces)) \
+# With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
+# data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
+vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps)); \
+  p = "$$(vornix_$(1)_piece_size)" == "" ? int((n + 7) / 8) : int((n + $$(or \
+  $$(vornix_$(1)_piece_size),1) - 1) / $$(or $$(vornix_$(1)_piece_size),1)); \
+  for (k = 0; k < p; k++) print "piece" k }')
+vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$(1)_piece_size),--piece-bytes \
+  262144) --pieces $$(words $$(vornix_$(1)_pieces)) \
   $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix)))
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
