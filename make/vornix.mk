@@ -108,7 +108,6 @@ vornix_$(1)_options := $$(strip \
   $$(if $$(call vornix_var,$(1),THRESHOLD),--threshold $$(call vornix_quote,$$(call vornix_var,$(1),THRESHOLD))) \
   $$(if $$(call vornix_var,$(1),INVERT),--invert) \
   $$(if $$(call vornix_var,$(1),BACKGROUND),--background $$(call vornix_quote,$$(call vornix_var,$(1),BACKGROUND))))
-vornix_$(1)_shadow_options := $$(foreach d,$$(vornix_$(1)_source_dirs),--no-shadow $$(call vornix_quote,$$(d)))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
@@ -143,10 +142,19 @@ $(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(
 
 # The list and the options, written when make reads the Makefile and
 # replaced only when they change, so that reordering, dropping or renaming
-# a bitmap, or a new option, converts again.
+# a bitmap, or a new option, converts again. The same shell looks for a
+# stray bitmap.inc, bitmap_names.h or bitmap_arrays.h in the source
+# directories, as the step's --check-shadow does: at every run of make,
+# since one may appear at any time, and without a process of its own, so
+# that a build with nothing to do stays as cheap as it was.
 $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/bitmaps.list,$$(foreach \
   f,$$(vornix_$(1)_bitmaps),$$(call vornix_quote,$$(f)))))
-$$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)))
+vornix_$(1)_strays := $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)) \
+  && for dir in $$(foreach d,$$(vornix_$(1)_source_dirs),$$(call vornix_quote,$$(d))); do \
+    for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do \
+      [ ! -e "$$$$dir/$$$$file" ] || printf '%s\n' "$$$$dir/$$$$file"; done; done)
+$$(if $$(vornix_$(1)_strays),$$(error vornix.mk: $$(vornix_$(1)_strays) is in a directory of the \
+  sources of $(1), where #include finds it before the one the build makes; remove it))
 
 vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
   -o $$(call vornix_quote,$$(vornix_$(1)_dir)) --set $(1) $$(vornix_$(1)_options) \
@@ -154,17 +162,12 @@ vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
 
 # The outputs keep their time stamps when they stay the same, so that
 # touching a bitmap compiles nothing again; the stamp, which the step
-# touches, tells make that it has run. The check of the source directories
-# runs at every build, since a stray file may appear at any time.
+# touches, tells make that it has run.
 $$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_dir)/bitmaps.list \
-    $$(vornix_$(1)_dir)/options.list | vornix-shadow-$(1)
+    $$(vornix_$(1)_dir)/options.list
 	$$(vornix_$(1)_step) --stamp $$(call vornix_quote,$$@)
-$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp vornix-shadow-$(1)
+$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)
-vornix-shadow-$(1):
-	@$$(call vornix_quote,$$(VORNIX_BITMAPS)) -o $$(call vornix_quote,$$(vornix_$(1)_dir)) \
-	  --check-shadow $$(vornix_$(1)_shadow_options)
-.PHONY: vornix-shadow-$(1)
 # The Makefile's first target stays its default goal.
 .DEFAULT_GOAL := $$(vornix_goal)
 endef

@@ -102,7 +102,7 @@ for stray in "$examples/bitmap.inc" "$examples/bitmap_names.h" "$tmp/includes/bi
        > "$tmp/log" 2>&1; then
     fail "the build passed with $stray"
   fi
-  grep -qF "vornix-bitmaps: $stray is in a directory of the sources, where #include" "$tmp/log" ||
+  grep -qF "vornix.mk: $stray is in a directory of the sources of show, where #include" "$tmp/log" ||
     { cat "$tmp/log"; fail "$stray was not named"; }
   rm "$stray"
   run SOURCE_DIRS="$examples $tmp/includes"
