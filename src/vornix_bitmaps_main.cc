@@ -163,72 +163,95 @@ bool read_file(const std::string& name, Bitmap& bitmap) {
   return true;
 }
 
-// Creates or empties the file `name`, giving it the current time, for a
+// The outputs of a run, staged as they are written and committed together
+// at the end in the order staged: the bitmaps' include files first, the
+// headers that describe them after, the stamp last. Until the commit every
+// file keeps its previous content; none is replaced unless all are complete.
+struct Staged {
+  std::vector<Output> outputs;
+  std::vector<std::string> names;
+};
+
+void print_not_written(const std::string& name, int error) {
+  print_error(name + ": cannot be written: " + reason(error));
+}
+
+// Starts the output for `name` in `staged`; reports, naming the file, when
+// it cannot be made. `keep_unchanged`: a file that would not change keeps
+// its time stamp, so that the build tool rebuilds nothing after it.
+Output* stage(Staged& staged, const std::string& name,
+              bool keep_unchanged = true) {
+  Output out;
+  if (!begin_output(out, name.c_str(), OutputMode::kText, keep_unchanged)) {
+    print_not_written(name, errno);
+    return nullptr;
+  }
+  staged.outputs.push_back(out);
+  staged.names.push_back(name);
+  return &staged.outputs.back();
+}
+
+void roll_back(Staged& staged) {
+  for (Output& out : staged.outputs) rollback_output(out);
+  staged.outputs.clear();
+  staged.names.clear();
+}
+
+// Puts every staged output in place, or reports the one that failed.
+bool commit(Staged& staged) {
+  std::size_t failed =
+      commit_outputs(staged.outputs.data(), staged.outputs.size());
+  bool committed = failed == staged.outputs.size();
+  if (!committed) print_not_written(staged.names[failed], errno);
+  staged.outputs.clear();
+  staged.names.clear();
+  return committed;
+}
+
+// Stages the stamp: the file `name`, empty and with the current time, for a
 // build tool that sees by it that the step has run.
-bool touch_stamp(const std::string& name) {
-  std::FILE* file = open_file(name.c_str(), "w");
-  if (file != nullptr && std::fclose(file) == 0) return true;
-  print_error(name + ": cannot be written: " + reason(errno));
-  return false;
+bool stage_stamp(Staged& staged, const std::string& name) {
+  return stage(staged, name, false) != nullptr;
 }
 
-bool finish(const std::string& name) {
-  if (finish_output(true) != OutputResult::kFailed) return true;
-  print_error(name + ": cannot be written: " + reason(errno));
-  return false;
-}
-
-// Converts `paths` into `inc`. Every file is read, so that each one that
-// fails is reported; after the first failure nothing more is written and
-// `inc` is left as it was. An `inc` that would not change keeps its file
-// and time stamp. `shapes`, when given, receives each bitmap's width, height
-// and size.
-bool write_inc(const std::vector<std::string>& paths, const std::string& inc,
+// Stages `inc`, the conversion of `paths`. Every file is read, so that each
+// one that fails is reported; after the first failure nothing more is
+// written. `shapes`, when given, receives each bitmap's width, height and
+// size.
+bool stage_inc(Staged& staged, const std::vector<std::string>& paths,
+               const std::string& inc,
                std::vector<BitmapShape>* shapes = nullptr) {
   static Bitmap bitmap;
-  if (!begin_output(inc.c_str())) {
-    print_error(inc + ": cannot be written: " + reason(errno));
-    return false;
-  }
+  Output* out = stage(staged, inc);
+  if (out == nullptr) return false;
   bool converted = true;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!read_file(paths[i], bitmap)) {
       converted = false;
     } else if (converted) {
-      write_block(static_cast<int>(i), bitmap);
+      write_block(*out, static_cast<int>(i), bitmap);
       if (shapes != nullptr) {
         shapes->push_back({bitmap.width, bitmap.height, bitmap.size});
       }
     }
   }
-  if (!converted) {
-    cancel_output();
-    return false;
-  }
-  flush_blocks();
-  return finish(inc);
+  flush_blocks(*out);
+  return converted;
 }
 
-bool write_file(const std::string& text, const std::string& name) {
-  if (!begin_output(name.c_str())) {
-    print_error(name + ": cannot be written: " + reason(errno));
-    return false;
-  }
-  write_output(text.data(), text.size());
-  return finish(name);
-}
-
-bool write_names(const std::vector<std::string>& names,
-                 const std::string& header) {
-  return write_file(names_header(names), header);
+bool stage_file(Staged& staged, const std::string& text,
+                const std::string& name) {
+  Output* out = stage(staged, name);
+  if (out == nullptr) return false;
+  write_output(*out, text.data(), text.size());
+  return true;
 }
 
 // The arrays compiled by the build: `pieces` pieces of `piece_size`
 // bitmaps (the last ones shorter or empty), each a bitmap.inc and a source
 // named by `suffix`, then bitmap_arrays.h as `header`. Every bitmap is read
-// before any piece is written, so that each one that fails is reported and
-// a failure leaves every output as it was.
-bool write_pieces(const std::vector<std::string>& paths,
+// before any piece is written, so that each one that fails is reported.
+bool stage_pieces(Staged& staged, const std::vector<std::string>& paths,
                   const std::vector<std::string>& names,
                   const std::string& prefix, std::size_t piece_size,
                   std::size_t pieces, const std::string& suffix,
@@ -255,18 +278,18 @@ bool write_pieces(const std::vector<std::string>& paths,
     std::vector<std::string> part(begin,
                                   begin + static_cast<std::ptrdiff_t>(count));
     std::string inc = piece_inc_name(piece);
-    if (!write_inc(part, in_dir + inc, &shapes) ||
-        !write_file(piece_source(symbols, shapes, first, count, inc),
+    if (!stage_inc(staged, part, in_dir + inc, &shapes) ||
+        !stage_file(staged, piece_source(symbols, shapes, first, count, inc),
                     in_dir + piece_source_name(piece, suffix))) {
       return false;
     }
   }
-  return write_file(arrays_header(names, symbols, shapes), header);
+  return stage_file(staged, arrays_header(names, symbols, shapes), header);
 }
 
 // Checks the options of the pieces, then writes them: `pieces` as given,
 // else as many as the list fills.
-bool write_arrays(const std::vector<std::string>& paths,
+bool stage_arrays(Staged& staged, const std::vector<std::string>& paths,
                   const std::vector<std::string>& names, const char* piece_size,
                   const char* pieces, const char* prefix, const char* suffix,
                   const std::string& dir, const std::string& header) {
@@ -293,7 +316,7 @@ bool write_arrays(const std::vector<std::string>& paths,
     return false;
   }
   if (pieces == nullptr) count = pieces_needed(paths.size(), size);
-  return write_pieces(paths, names, prefix ? prefix : "", size, count,
+  return stage_pieces(staged, paths, names, prefix ? prefix : "", size, count,
                       suffix ? suffix : ".c", dir, header);
 }
 
@@ -431,15 +454,16 @@ int main(int argc, char* argv[]) {
   }
   if (!clear) return 1;
 
-  if (piece_size != nullptr) {
-    if (!write_arrays(paths, names, piece_size, pieces, prefix, suffix, dir,
-                      header)) {
-      return 1;
-    }
-  } else {
-    if (!write_inc(paths, dir + "/bitmap.inc")) return 1;
-    if (!write_names(names, header)) return 1;
+  Staged staged;
+  bool complete = piece_size != nullptr
+                      ? stage_arrays(staged, paths, names, piece_size, pieces,
+                                     prefix, suffix, dir, header)
+                      : stage_inc(staged, paths, dir + "/bitmap.inc") &&
+                            stage_file(staged, names_header(names), header);
+  if (complete && !stamp.empty()) complete = stage_stamp(staged, stamp);
+  if (!complete) {
+    roll_back(staged);
+    return 1;
   }
-  if (!stamp.empty() && !touch_stamp(stamp)) return 1;
-  return 0;
+  return commit(staged) ? 0 : 1;
 }
