@@ -60,4 +60,11 @@ void close_output_file(OutputFile* file);
 void hold_ending_signals();
 void release_ending_signals();
 
+// Creates the file `name` if it is missing and locks it for the rest of the
+// process, waiting while another process holds it; `waiting` is called once
+// before a wait. The file is never removed: a lock file that goes away
+// while one process waits on it would let a third take a new one at once.
+// Returns false, with errno set, when it cannot be opened or locked.
+bool lock_for_process(const char* name, void (*waiting)(const char* name));
+
 #endif  // VORNIX_PLATFORM_H_

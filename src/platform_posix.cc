@@ -818,3 +818,25 @@ void close_output_file(OutputFile* file) {
   delete file;
   errno = saved;
 }
+
+bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
+  // The descriptor stays open, and the lock held, until the process ends.
+  int fd = open_at(AT_FDCWD, name, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &lock) == 0) return true;
+  if (errno == EACCES || errno == EAGAIN) {
+    if (waiting != nullptr) waiting(name);
+    int status;
+    do {
+      status = fcntl(fd, F_SETLKW, &lock);
+    } while (status != 0 && errno == EINTR);
+    if (status == 0) return true;
+  }
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return false;
+}

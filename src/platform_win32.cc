@@ -458,3 +458,25 @@ void close_output_file(OutputFile* file) {
   release_ending_signals();
   delete file;
 }
+
+bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
+  std::wstring wide = to_utf16(name);
+  // The handle stays open, and the lock held, until the process ends.
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (wide.empty() || handle == INVALID_HANDLE_VALUE) {
+    errno = EACCES;
+    return false;
+  }
+  OVERLAPPED at{};
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 1, 0, &at))
+    return true;
+  if (waiting != nullptr) waiting(name);
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
+  CloseHandle(handle);
+  errno = EACCES;
+  return false;
+}

@@ -34,6 +34,9 @@ constexpr char kUsage[] =
     "                      [--piece-size N [--pieces N] [--prefix PREFIX]\n"
     "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n";
 
+// The lock file of an output directory.
+constexpr char kLockName[] = ".vornix-bitmaps.lock";
+
 void print_error(const std::string& text) {
   std::string line = "vornix-bitmaps: " + text + "\n";
   write_text(stderr, line.data(), line.size());
@@ -206,6 +209,22 @@ bool commit(Staged& staged) {
   staged.outputs.clear();
   staged.names.clear();
   return committed;
+}
+
+void print_waiting(const char* lock) {
+  print_error(std::string("waiting for ") + lock +
+              ": another run is writing into this directory");
+}
+
+// Serialises the commits of runs into one directory, so that two of them at
+// once never leave the outputs of one with those of the other: the lock file
+// in `dir` is taken once every output is staged and held until the run ends.
+bool lock_directory(const std::string& dir) {
+  const std::string lock = dir + "/" + kLockName;
+  if (lock_for_process(lock.c_str(), print_waiting)) return true;
+  print_error(lock + ": cannot be locked: " + reason(errno) +
+              "; the outputs go into " + dir + ", which must take new files");
+  return false;
 }
 
 // Stages the stamp: the file `name`, empty and with the current time, for a
@@ -461,7 +480,7 @@ int main(int argc, char* argv[]) {
                       : stage_inc(staged, paths, dir + "/bitmap.inc") &&
                             stage_file(staged, names_header(names), header);
   if (complete && !stamp.empty()) complete = stage_stamp(staged, stamp);
-  if (!complete) {
+  if (!complete || !lock_directory(dir)) {
     roll_back(staged);
     return 1;
   }
