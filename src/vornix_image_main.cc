@@ -46,10 +46,11 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   header[1] = static_cast<unsigned char>(bitmap.width & 0xff);
   header[2] = static_cast<unsigned char>(bitmap.height >> 8);
   header[3] = static_cast<unsigned char>(bitmap.height & 0xff);
-  if (!begin_output(name, OutputMode::kBinary)) return false;
-  write_output(reinterpret_cast<const char*>(header), sizeof header);
-  write_output(reinterpret_cast<const char*>(bitmap.data), bitmap.size);
-  return finish_output(false) != OutputResult::kFailed;
+  Output out;
+  if (!begin_output(out, name, OutputMode::kBinary)) return false;
+  write_output(out, reinterpret_cast<const char*>(header), sizeof header);
+  write_output(out, reinterpret_cast<const char*>(bitmap.data), bitmap.size);
+  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
