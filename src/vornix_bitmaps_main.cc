@@ -216,14 +216,16 @@ void print_waiting(const char* lock) {
               ": another run is writing into this directory");
 }
 
-// Serialises the commits of runs into one directory, so that two of them at
-// once never leave the outputs of one with those of the other: the lock file
-// in `dir` is taken once every output is staged and held until the run ends.
+// Serialises runs into one directory, so that two of them at once never
+// leave the outputs of one with those of the other: the lock file in `dir`
+// is taken before the first output is begun and held until the run ends.
+// A directory that takes no lock file takes no new output either.
 bool lock_directory(const std::string& dir) {
   const std::string lock = dir + "/" + kLockName;
   if (lock_for_process(lock.c_str(), print_waiting)) return true;
   print_error(lock + ": cannot be locked: " + reason(errno) +
-              "; the outputs go into " + dir + ", which must take new files");
+              "; the outputs go into " + dir +
+              ", which must be a directory that this user may write to");
   return false;
 }
 
@@ -473,6 +475,7 @@ int main(int argc, char* argv[]) {
   }
   if (!clear) return 1;
 
+  if (!lock_directory(dir)) return 1;
   Staged staged;
   bool complete = piece_size != nullptr
                       ? stage_arrays(staged, paths, names, piece_size, pieces,
@@ -480,7 +483,7 @@ int main(int argc, char* argv[]) {
                       : stage_inc(staged, paths, dir + "/bitmap.inc") &&
                             stage_file(staged, names_header(names), header);
   if (complete && !stamp.empty()) complete = stage_stamp(staged, stamp);
-  if (!complete || !lock_directory(dir)) {
+  if (!complete) {
     roll_back(staged);
     return 1;
   }
