@@ -68,7 +68,8 @@ bool lock_directory(const std::string& dir) {
   const std::string lock = dir + "/" + kLockName;
   if (lock_for_process(lock.c_str(), print_waiting)) return true;
   step_error(lock + ": cannot be locked: " + error_reason(errno) +
-             "; the outputs go into " + dir + ", which must take new files");
+             "; the outputs go into " + dir +
+             ", which must be a directory that this user may write to");
   return false;
 }
 

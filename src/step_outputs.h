@@ -33,9 +33,10 @@ bool stage_file(Staged& staged, const std::string& text,
 // build tool that sees by it that the step has run.
 bool stage_stamp(Staged& staged, const std::string& name);
 
-// Serialises the commits of runs into one directory, so that two of them at
-// once never leave the outputs of one with those of the other: the lock file
-// in `dir` is taken once every output is staged and held until the run ends.
+// Serialises runs into one directory, so that two of them at once never
+// leave the outputs of one with those of the other: the lock file in `dir`
+// is taken before the first output is begun and held until the run ends.
+// A directory that takes no lock file takes no new output either.
 bool lock_directory(const std::string& dir);
 
 // Puts every staged output in place, or reports the one that failed and

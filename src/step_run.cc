@@ -138,6 +138,7 @@ int run_step(const StepOptions& options) {
   if (!name_bitmaps(options, names)) return 1;
   if (!options.compile && !check_outputs(fixed_outputs(options))) return 1;
   if (!check_shadows(options)) return 1;
+  if (!lock_directory(options.dir)) return 1;
   StepData data;
   if (!read_inputs(options, data)) return 1;
   Staged staged;
@@ -152,7 +153,7 @@ int run_step(const StepOptions& options) {
   if (complete && !options.stamp.empty()) {
     complete = stage_stamp(staged, options.stamp);
   }
-  if (!complete || !lock_directory(options.dir)) {
+  if (!complete) {
     roll_back(staged);
     return 1;
   }

@@ -349,8 +349,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   if setpriv --reuid=nobody --regid=nogroup --clear-groups "$step" -o locked checker.bin 2> log; then
     fail "nobody wrote into a directory of root's"
   fi
-  grep -qF "vornix-bitmaps: locked/bitmap.inc: cannot be written" log ||
-    { cat log; fail "the unwritable bitmap.inc was not named"; }
+  grep -qF "vornix-bitmaps: locked/.vornix-bitmaps.lock: cannot be locked: Permission denied" log ||
+    { cat log; fail "the lock file that cannot be made was not named"; }
 fi
 
 # The manual page's examples.
