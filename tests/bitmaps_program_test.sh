@@ -12,8 +12,16 @@
 #     --help, no bitmaps;
 #   - a missing file, a directory, a read error and 32769 data bytes fail
 #     the run, each named, and leave both outputs as they were;
+#   - --opt=value, empty paths, outputs that name one file, CRLF lists,
+#     --set, bad piece options;
+#   - files in other formats (TIFF, WebP, ICO, XBM, XPM, TGA, PAM, PCX,
+#     SVG, XML and C text) refused by name and format, taken with --raw;
+#   - blank and solid mono images warned of; a pipe read once, with pieces
+#     too; pieces planned from the data written;
+#   - --no-shadow-list up to the output directory, --check-shadow;
+#   - mixed files of two runs that do not compile (gcc, clang, C, C++);
 #   - an output directory the user may not write to fails, naming the file;
-#   - the manual page's examples, verbatim.
+#   - the manual page's set check and examples, verbatim.
 #   bitmaps_program_test.sh <vornix-bitmaps> <vornix> <source dir>
 set -eu
 step=$1
@@ -352,6 +360,18 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   grep -qF "vornix-bitmaps: locked/.vornix-bitmaps.lock: cannot be locked: Permission denied" log ||
     { cat log; fail "the lock file that cannot be made was not named"; }
 fi
+
+# The manual page's check of a set, verbatim: it compiles against its own
+# set and stops the compiler on another.
+mkdir -p sets/oled sets/tft
+"$step" -o sets/oled --set oled checker.bin
+"$step" -o sets/tft --set=tft checker.bin
+sed -n '/^\.SS Sets/,/^\.SS /p' "$source/doc/vornix-bitmaps.1" | sed -n '/^\.nf/,/^\.fi/p' |
+  grep -v '^\.[nf][fi]$' > sets/check.c
+[ "$(wc -l < sets/check.c)" -eq 4 ] || { cat sets/check.c; fail "the manual page's set check changed"; }
+gcc -Wall -Wextra -Werror -fsyntax-only -Isets/oled sets/check.c || fail "the set check refused its own set"
+if gcc -fsyntax-only -Isets/tft sets/check.c 2> log; then fail "the set check took another set"; fi
+grep -qF 'bitmap_names.h is not that of the oled set' log || { cat log; fail "the set check's error"; }
 
 # The manual page's examples.
 mkdir -p icons build/icons
