@@ -303,6 +303,20 @@ mkdir sets/mixed
 cp sets/a/bitmap_names.h sets/b/bitmap.inc sets/mixed/
 printf '#define BYTE const unsigned char\n#include "bitmap.inc"\n#include "bitmap_names.h"\nint size(void) { return smiley_size; }\n' > sets/after.c
 printf '#include "bitmap_names.h"\n#define BYTE const unsigned char\n#include "bitmap.inc"\nint size(void) { return smiley_size; }\n' > sets/before.c
+# Names from files that end in a character that becomes '_': no macro
+# that C or C++ reserves.
+cp checker.bin "sets/icon-.bin"
+cp checker.bin sets/trail_.bin
+mkdir sets/reserved
+"$step" -o sets/reserved sets/icon-.bin sets/trail_.bin
+printf '#define BYTE const unsigned char\n#include "bitmap.inc"\n#include "bitmap_names.h"\nint size(void) { return icon_size + trail_size; }\n' > sets/reserved.c
+for compiler in clang clang++; do
+  command -v $compiler > /dev/null || continue
+  case $compiler in clang++) language="-x c++" ;; *) language="-x c" ;; esac
+  # shellcheck disable=SC2086
+  $compiler $language -Wall -Wextra -Werror -Wreserved-macro-identifier -Wreserved-identifier \
+    -fsyntax-only -Isets/reserved sets/reserved.c || fail "$compiler: a reserved name in bitmap_names.h"
+done
 for compiler in gcc clang g++ clang++; do
   command -v $compiler > /dev/null || continue
   case $compiler in g++|clang++) language="-x c++" ;; *) language="-x c" ;; esac
