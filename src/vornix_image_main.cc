@@ -76,9 +76,10 @@ int main(int argc, char* argv[]) {
       case ArgumentKind::kEnd:
         break;
       case ArgumentKind::kOperand:
-        if (file_count == 2)
+        if (file_count == 2) {
           return usage_error("one image and one bitmap file, not more: ",
                              value);
+        }
         files[file_count++] = value;
         continue;
       case ArgumentKind::kUnknown:

@@ -32,6 +32,7 @@ constexpr OptionSpec kSpecs[] = {
 std::string parse(std::vector<std::string> args) {
   args.insert(args.begin(), "program");
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& arg : args) argv.push_back(arg.data());
   ArgumentCursor cursor{static_cast<int>(argv.size()), argv.data()};
   std::string tokens;
@@ -207,9 +208,10 @@ TEST(ForeignFormats, BitmapFilesAreNotTakenForOthers) {
       if (format != nullptr ||
           image_format(file.data(), file.size()) != nullptr) {
         ++taken;
-        if (realistic)
+        if (realistic) {
           ADD_FAILURE() << (format ? format->name : "an image") << ": "
                         << testing::PrintToString(file);
+        }
       }
     }
     std::printf("%s headers: %d of %d files taken for another format\n",
