@@ -179,6 +179,7 @@ bool is_svg(Bytes b, std::size_t n) {
   const std::size_t head = rest < 4096 ? rest : 4096;
   return starts_with(text, rest, "<svg") ||
          ((starts_with(text, rest, "<?xml") ||
+           starts_with(text, rest, "<!--") ||
            starts_with(text, rest, "<!DOCTYPE")) &&
           contains(text, head, "<svg"));
 }

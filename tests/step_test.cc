@@ -143,6 +143,8 @@ TEST(ForeignFormats, EachFormatByItsSignature) {
       {bytes_of("\xef\xbb\xbf<?xml version=\"1.0\"?>\n<!-- x -->\n<svg/>"),
        "SVG"},
       {bytes_of("<?xml version=\"1.0\"?>\n<icons/>\n"), "XML text"},
+      {bytes_of("<!-- Generator: an editor -->\n<svg width=\"8\"/>"), "SVG"},
+      {bytes_of("<!-- a comment -->\n<icons/>"), "XML text"},
       {bytes_of("  \n// BITMAP DEFINITION\n"), "C text"},
       {bytes_of("#include \"bitmap.inc\"\n"), "C text"},
       {bytes_of("static const unsigned char c\xc5\x93ur[] = {0};\n"), "C text"},
