@@ -2,7 +2,8 @@
 // vornix-bitmaps: the build step. Converts a list of bitmap files into
 // bitmap.inc, byte for byte as vornix does, and writes bitmap_names.h, in
 // one run; fails, naming the file, on any bitmap that vornix would leave out
-// or cut, and then writes nothing. Images (by the name's extension) are
+// or cut, and then leaves every output as it was: the outputs are committed
+// together, once every one is complete. Images (by the name's extension) are
 // converted in memory, as vornix-image converts them, on the way. An output
 // that would not change keeps its file and time stamp, so that the build tool
 // rebuilds nothing after it.
