@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -851,17 +852,22 @@ void close_output_file(OutputFile* file) {
 
 bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
   // The descriptor stays open, and the lock held, until the process ends.
+  // flock() locks a file opened for reading too: a lock file this user may
+  // not write (another user's, in a shared directory) still serialises.
   int fd = open_at(AT_FDCWD, name, O_RDWR | O_CREAT, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int refused = errno;
+    fd = open_at(AT_FDCWD, name, O_RDONLY, 0);
+    // No lock file, and none may be made: the reason is the refusal.
+    if (fd < 0 && errno == ENOENT) errno = refused;
+  }
   if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_SETLK, &lock) == 0) return true;
-  if (errno == EACCES || errno == EAGAIN) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) {
     if (waiting != nullptr) waiting(name);
     int status;
     do {
-      status = fcntl(fd, F_SETLKW, &lock);
+      status = flock(fd, LOCK_EX);
     } while (status != 0 && errno == EINTR);
     if (status == 0) return true;
   }
