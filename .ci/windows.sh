@@ -238,6 +238,66 @@ interrupt_case() {  # name
 }
 interrupt_case ctrl_c
 
+# Ctrl-C while the new content, completed in wine's temporary directory
+# since no file can be made beside bitmap.inc (a tmpfs out of inodes), is
+# copied over it (61 MiB): the interrupt waits for the end of the copy, so
+# bitmap.inc is the complete new file, never a cut one, and no temporary
+# stays. Several rounds, since the moment the copy is caught varies.
+copy_interrupt_case() {  # name rounds
+  local name=$1 rounds=$2 dir=$work/$1
+  mkdir -p "$dir/disk" "$dir/native"
+  python3 tests/bitmap_file.py "$dir/full1.bin" 257 7 32768 1
+  local args=() windows_args="" i
+  for ((i = 0; i < 290; i++)); do args+=(../full1.bin); windows_args+=" ..\\full1.bin"; done
+  (cd "$dir/native" && "$native" "${args[@]}" > /dev/null)
+  to_crlf "$dir/native/bitmap.inc" > "$dir/expected"
+  mount -t tmpfs -o size=200m,nr_inodes=8 tmpfs "$dir/disk" ||
+    { echo "the copy interrupt case mounts a tmpfs, which needs root"; exit 1; }
+  mounts+=("$dir/disk")
+  printf 'an older run\r\n' > "$dir/previous"
+  cp "$dir/previous" "$dir/disk/bitmap.inc"
+  : > "$dir/disk/interrupt.txt"
+  i=0
+  while : 2> /dev/null > "$dir/disk/inode$i"; do i=$((i + 1)); done 2> /dev/null
+  local before round command status report
+  before=$(ls -A "$dir/disk" "$wine_temp" 2> /dev/null)
+  command=$(printf '%q ' "$wine" "$build/vornix/tests/console_interrupt.exe" \
+                         "Z:${exe//\//\\}$windows_args" copy)
+  for ((round = 0; round < rounds; round++)); do
+    cp "$dir/previous" "$dir/disk/bitmap.inc"
+    status=0
+    (cd "$dir/disk" && timeout 120 script -qec "$command" /dev/null < /dev/null > /dev/null 2>&1) ||
+      status=$?
+    report=$(tr -d '\r' < "$dir/disk/interrupt.txt" 2>&1 | tr '\n' ' ')
+    [ "$status" = 0 ] || fail "$name, round $round: status $status: $report"
+    [ "$report" = "copy seen ended after Ctrl-C " ] || fail "$name, round $round: $report"
+    cmp -s "$dir/expected" "$dir/disk/bitmap.inc" ||
+      fail "$name, round $round: bitmap.inc is not the complete new file ($(stat -c %s "$dir/disk/bitmap.inc") of $(stat -c %s "$dir/expected") bytes)"
+    [ "$(ls -A "$dir/disk" "$wine_temp" 2> /dev/null)" = "$before" ] ||
+      fail "$name, round $round: files left: $(ls -A "$dir/disk" "$wine_temp" | tr '\n' ' ')"
+  done
+  echo "$name: $rounds rounds, $report"
+}
+copy_interrupt_case ctrl_c_during_copy 8
+
+# A replacement that can move moves: bitmap.inc becomes a new file, and a
+# hard link to the old one keeps the previous content, which a copy in
+# place would have overwritten.
+setup_hard_link() { setup_examples; echo "an older run's output" > bitmap.inc; ln bitmap.inc old.inc; }
+new_case hard_link setup_hard_link
+(cd "$work/hard_link/windows" && "$wine" "$exe" checker.bin smiley.bin > /dev/null 2>&1) ||
+  fail "hard link: status $?"
+(cd "$work/hard_link/native" && "$native" checker.bin smiley.bin > /dev/null) ||
+  fail "hard link: native status $?"
+cmp -s <(to_crlf "$work/hard_link/native/bitmap.inc") "$work/hard_link/windows/bitmap.inc" ||
+  fail "hard link: bitmap.inc is not the new file"
+echo "an older run's output" | cmp -s - "$work/hard_link/windows/old.inc" ||
+  fail "hard link: the old file was written in place instead of replaced"
+[ "$(stat -c %i "$work/hard_link/windows/bitmap.inc")" != \
+  "$(stat -c %i "$work/hard_link/windows/old.inc")" ] || fail "hard link: bitmap.inc is the same file"
+check_no_temporary hard_link "$work/hard_link/windows"
+echo "hard_link: moved, the old file kept"
+
 echo "-- vornix-bitmaps.exe writes vornix.exe's bitmap.inc and keeps it when unchanged"
 step_dir=$work/step
 mkdir -p "$step_dir/out"
@@ -255,6 +315,25 @@ for file in bitmap.inc bitmap_names.h; do
   [ "$(stat -c %Y "$step_dir/out/$file")" = "$(date -d 2001-01-01 +%s)" ] ||
     fail "vornix-bitmaps.exe replaced an unchanged $file"
 done
+
+echo "-- vornix-bitmaps.exe moves each changed output into place, and locks its directory"
+# Hard links to the old outputs keep the old content: each output is moved,
+# none copied in place. Another list changes both.
+ln "$step_dir/out/bitmap.inc" "$step_dir/old.inc"
+ln "$step_dir/out/bitmap_names.h" "$step_dir/old.h"
+cp "$step_dir/out/bitmap.inc" "$step_dir/old.inc.expected"
+cp "$step_dir/out/bitmap_names.h" "$step_dir/old.h.expected"
+(cd "$step_dir" && "$wine" "$build/vornix/vornix-bitmaps.exe" -o out arrow.bin checker.bin \
+   > /dev/null 2>&1) || fail "vornix-bitmaps.exe failed on another list"
+if ! cmp -s "$step_dir/old.inc" "$step_dir/old.inc.expected" ||
+  ! cmp -s "$step_dir/old.h" "$step_dir/old.h.expected"; then
+  fail "vornix-bitmaps.exe wrote an output in place instead of moving a new one there"
+fi
+cmp -s "$step_dir/out/bitmap.inc" "$step_dir/old.inc" &&
+  fail "vornix-bitmaps.exe did not replace bitmap.inc"
+[ -f "$step_dir/out/.vornix-bitmaps.lock" ] || fail "vornix-bitmaps.exe made no lock file"
+[ -z "$(find "$step_dir/out" -name '*.vornix-[0-9]*')" ] ||
+  fail "vornix-bitmaps.exe left a temporary: $(ls -A "$step_dir/out")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed"

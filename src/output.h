@@ -53,16 +53,19 @@ bool output_failed(const Output& out);
 // given, with the signals that end the process held back until the last:
 // a signal that arrives meanwhile takes effect after the commit. When any
 // output cannot be completed, none is put in place and every named file
-// keeps its previous content. Each output's `result` tells what became of
-// it. Returns `count` when none failed, else the index of the first that
-// failed, with errno set. Every output is ended afterwards, whatever the
+// keeps its previous content. A failure while they are put in place (the
+// system refusing what it allowed a moment before) stops there: those
+// before it are in place, the others not. Each output's `result` tells what
+// became of it. Returns `count` when none failed, else the index of the first
+// that failed, with errno set. Every output is ended afterwards, whatever the
 // outcome.
 std::size_t commit_outputs(Output* outputs, std::size_t count);
 
 // Commits `out` alone and returns its result.
 OutputResult commit_output(Output& out);
 
-// Drops the output; its file stays as it was. No output is left as it is.
+// Drops the output; its file stays as it was. Rolling back no output does
+// nothing.
 void rollback_output(Output& out);
 
 #endif  // VORNIX_OUTPUT_H_

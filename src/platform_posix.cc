@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -30,8 +31,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "platform.h"
 
@@ -586,17 +589,39 @@ const char* temp_name_in_dir(const OutputFile& file) {
   return slash == nullptr ? file.live.temp_path : slash + 1;
 }
 
-// A program that holds many outputs at once needs as many descriptors:
-// the soft limit is raised to the hard one, once.
-void raise_descriptor_limit() {
+// A program that holds many outputs at once needs as many descriptors: when
+// they run out, the soft limit is raised to the hard one, once. Returns true
+// when it was raised.
+bool raise_descriptor_limit() {
   static bool raised = false;
-  if (raised) return;
+  if (raised) return false;
   raised = true;
   struct rlimit limit {};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-      limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+    return false;
+  limit.rlim_cur = limit.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// The first output lives in static storage and the others come from
+// malloc() (not operator new: the program uses nothing else of the C++
+// runtime, whose allocator would bring its exception handling along). A
+// program that writes one file, as vornix does, allocates nothing.
+alignas(OutputFile) unsigned char first_slot[sizeof(OutputFile)];
+bool first_slot_taken = false;
+
+void* allocate_output() {
+  if (first_slot_taken) return std::malloc(sizeof(OutputFile));
+  first_slot_taken = true;
+  return first_slot;
+}
+
+void free_output(OutputFile* file) {
+  file->~OutputFile();
+  if (static_cast<void*>(file) == first_slot) {
+    first_slot_taken = false;
+  } else {
+    std::free(file);
   }
 }
 
@@ -672,14 +697,18 @@ void hold_ending_signals() {
 void release_ending_signals() { release_signals(); }
 
 // Text and bytes are written alike here.
-OutputFile* open_output_file(const char* name, OutputMode /*mode*/) {
+OutputFile* open_output_file(const char* name, OutputMode mode) {
   // Also when start_program() did not run (the tests call in directly).
   fill_ending_signals();
   catch_ending_signals();
-  raise_descriptor_limit();
   static bool cleanup_on_exit = false;
   if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
-  auto* file = new OutputFile;
+  void* memory = allocate_output();
+  if (memory == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  auto* file = new (memory) OutputFile;
   file->live.temp_path[0] = '\0';
   file->live.created_path[0] = '\0';
   file->final_name[0] = '\0';
@@ -696,6 +725,8 @@ OutputFile* open_output_file(const char* name, OutputMode /*mode*/) {
   if (!open_output(*file, name)) {
     int saved = errno;
     close_output_file(file);
+    if (saved == EMFILE && raise_descriptor_limit())
+      return open_output_file(name, mode);
     errno = saved;
     return nullptr;
   }
@@ -815,23 +846,28 @@ void close_output_file(OutputFile* file) {
   close_fd(file->temp_fd);
   close_fd(file->temp_dir_fd);
   close_fd(file->rename_dir_fd);
-  delete file;
+  free_output(file);
   errno = saved;
 }
 
 bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
   // The descriptor stays open, and the lock held, until the process ends.
+  // flock() locks a file opened for reading too: a lock file this user may
+  // not write (another user's, in a shared directory) still serialises.
   int fd = open_at(AT_FDCWD, name, O_RDWR | O_CREAT, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int refused = errno;
+    fd = open_at(AT_FDCWD, name, O_RDONLY, 0);
+    // No lock file, and none may be made: the reason is the refusal.
+    if (fd < 0 && errno == ENOENT) errno = refused;
+  }
   if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_SETLK, &lock) == 0) return true;
-  if (errno == EACCES || errno == EAGAIN) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) {
     if (waiting != nullptr) waiting(name);
     int status;
     do {
-      status = fcntl(fd, F_SETLKW, &lock);
+      status = flock(fd, LOCK_EX);
     } while (status != 0 && errno == EINTR);
     if (status == 0) return true;
   }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -361,13 +362,20 @@ void release_ending_signals() {
 OutputFile* open_output_file(const char* name, OutputMode mode) {
   static bool cleanup_on_exit = false;
   if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
-  auto* file = new OutputFile;
+  // From malloc(), not operator new, as on POSIX.
+  void* memory = std::malloc(sizeof(OutputFile));
+  if (memory == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  auto* file = new (memory) OutputFile;
   file->descriptor_mode = mode == OutputMode::kBinary ? _O_BINARY : _O_TEXT;
   file->target = to_utf16(name);
   hold_ending_signals();
   file->next = registered.load();
   registered = file;
   release_ending_signals();
+  errno = 0;
   if (file->target.empty() || !open_output(*file, mode)) {
     int saved = errno;
     close_output_file(file);
@@ -456,7 +464,8 @@ void close_output_file(OutputFile* file) {
     previous = at;
   }
   release_ending_signals();
-  delete file;
+  file->~OutputFile();
+  std::free(file);
 }
 
 bool lock_for_process(const char* name, void (*waiting)(const char* name)) {

@@ -157,6 +157,29 @@ failure_case stamp_in_missing_dir_pieces pieces stamp \
 failure_case arrays_header_full_device pieces full \
   --names-header /dev/full -- /dev/full
 
+# A lock file that this user may only read (root's, in a directory of the
+# user's) still locks, and the run goes on.
+if [ ${#as_nobody[@]} -gt 0 ]; then
+  dir=$work/case-readonly-lock
+  cp -a sets/plain-a "$dir" && chown -R nobody "$dir"
+  : >"$dir/.vornix-bitmaps.lock" && chown root "$dir/.vornix-bitmaps.lock" &&
+    chmod 644 "$dir/.vornix-bitmaps.lock"
+  step_command "$dir" plain "${list_b[@]}"
+  "${as_nobody[@]}" "${command[@]}" 2>"$work/err" ||
+    fail "a lock file of root's: status $?: $(head -2 "$work/err")"
+  [ "$(which_set "$dir" plain)" = b ] || fail "a lock file of root's: not the new set"
+fi
+
+# ---- More outputs than the soft limit of descriptors allows at once (a
+# piece for each bitmap: 240 outputs): the step raises the limit to the
+# hard one and writes the same set.
+mkdir many-expected many-limited
+"$step" -o many-expected --piece-size 1 "${list_a[@]}" || fail "many pieces, clean run"
+(ulimit -Sn 64 && exec "$step" -o many-limited --piece-size 1 "${list_a[@]}") 2>"$work/err" ||
+  fail "many pieces, 64 descriptors: status $?: $(head -2 "$work/err")"
+diff -r -x .vornix-bitmaps.lock many-expected many-limited >/dev/null ||
+  fail "many pieces, 64 descriptors: another set"
+
 # ---- Signals at every moment of a run. Each run goes from the set it
 # finds to the other list's; the delay before the signal sweeps from the
 # program's start to past its end.
