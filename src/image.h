@@ -84,11 +84,11 @@ struct ImageOption {
   const char* value;
 };
 
-// The image option called `name` ("--format", ...), or null.
-const ImageOption* find_image_option(const char* name);
+// The table of the image options, `count` of them.
+const ImageOption* image_options(std::size_t& count);
 
-// Takes `value` (null for a flag) for the image option `name`, which
-// find_image_option() knows, into `options`. False with what is wrong in
+// Takes `value` (null for a flag) for the image option `name`, one of
+// image_options(), into `options`. False with what is wrong in
 // `problem`, naming the value (or the palette file).
 bool parse_image_option(const char* name, const char* value,
                         ImageOptions& options, std::string& problem);

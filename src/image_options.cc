@@ -101,11 +101,9 @@ void append_wrapped(std::string& text, std::size_t indent,
 
 }  // namespace
 
-const ImageOption* find_image_option(const char* name) {
-  for (const ImageOption& option : kOptions) {
-    if (std::strcmp(option.name, name) == 0) return &option;
-  }
-  return nullptr;
+const ImageOption* image_options(std::size_t& count) {
+  count = sizeof kOptions / sizeof kOptions[0];
+  return kOptions;
 }
 
 bool parse_image_option(const char* name, const char* value,
