@@ -102,6 +102,9 @@ bool check_image_options(const ImageOptions& options, std::string& problem);
 // after `indent` blanks, and the lists of the values named there.
 std::string image_usage(std::size_t indent);
 
+// Each layout with its line of the table, for --help.
+std::string layout_help();
+
 // The largest input file taken, in bytes; a bitmap's pixels never need more.
 inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;
 

@@ -189,6 +189,18 @@ bool check_image_options(const ImageOptions& options, std::string& problem) {
   return true;
 }
 
+std::string layout_help() {
+  std::size_t count = 0;
+  const LayoutRow* rows = layout_rows(count);
+  std::string text = "layouts:\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = rows[i].name;
+    name.resize(12, ' ');
+    text += "  " + name + rows[i].summary + "\n";
+  }
+  return text;
+}
+
 std::string image_usage(std::size_t indent) {
   std::string text(indent, ' ');
   std::vector<std::string> words;

@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
         break;
     }
     if (argument.option == help) {
-      std::fputs(usage().c_str(), stdout);
+      std::fputs((usage() + layout_help()).c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : kNotWritten;
     }
     std::string problem;
