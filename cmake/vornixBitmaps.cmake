@@ -64,9 +64,10 @@
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
 # bitmaps, each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
-# PIECE_SIZE a piece holds about 256 KiB of data, by the sizes the files
-# have when configuring (a file not there yet counts as 32 KiB). The
-# pieces are C when the project has C enabled at the call, else C++. The
+# PIECE_SIZE the step shares the data it writes (an image's pixels, not
+# its compressed file) among pieces of about 256 KiB, when it runs; the
+# build has one piece for each 8 bitmaps, those the data does not fill
+# empty. The pieces are C when the project has C enabled at the call, else C++. The
 # arrays' global names are <prefix><name>_data; PREFIX defaults to the
 # target's name and '_', and two targets of one build may not share one.
 # OUT_VAR then receives the path of bitmap_arrays.h. For a few small

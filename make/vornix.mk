@@ -32,8 +32,11 @@
 #                directories or in SOURCE_DIRS fails every build
 #   SOURCE_DIRS  default: the directory make runs in and those of SOURCES
 #   COMPILE      any value: the arrays are compiled by the build, in
-#                pieces of PIECE_SIZE bitmaps (default 16), each a unit
-#                of its own; the sources include bitmap_arrays.h alone
+#                pieces, each a unit of its own; the sources include
+#                bitmap_arrays.h alone
+#   PIECE_SIZE   with COMPILE, the bitmaps of a piece; without it the step
+#                shares the data it writes among pieces of about 256 KiB
+#                (one for each 8 bitmaps, those the data leaves empty)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
 #   DIR          where the outputs go; two sets never share one
 #
@@ -113,21 +116,25 @@ vornix_$(1)_options := $$(strip \
   $$(foreach o,$$(vornix_image_options),$$(if $$(call vornix_var,$(1),$$(firstword $$(subst :, ,$$(o)))),\
     --$$(lastword $$(subst :, ,$$(o))) $$(call vornix_quote,$$(call vornix_var,$(1),$$(firstword \
     $$(subst :, ,$$(o))))))))
-vornix_$(1)_shadow_options := $$(foreach d,$$(vornix_$(1)_source_dirs),--no-shadow $$(call vornix_quote,$$(d)))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
 $(1)_OBJECTS :=
 vornix_$(1)_outputs := $$($(1)_OUTPUTS)
 else
-vornix_$(1)_piece_size := $$(or $$(call vornix_var,$(1),PIECE_SIZE),16)
-$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' > /dev/null && echo ok),,$$(error \
-  PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the number of bitmaps in a piece, 1 or more))
+vornix_$(1)_piece_size := $$(call vornix_var,$(1),PIECE_SIZE)
+$$(if $$(vornix_$(1)_piece_size),$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' \
+  > /dev/null && echo ok),,$$(error PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the \
+  number of bitmaps in a piece, 1 or more)))
 vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
-vornix_$(1)_pieces := $$(shell awk 'BEGIN { for (k = 0; k < ($$(words $$(vornix_$(1)_bitmaps)) + \
-  $$(vornix_$(1)_piece_size) - 1) / $$(vornix_$(1)_piece_size); k++) print "piece" k }')
-vornix_$(1)_options += --piece-size $$(vornix_$(1)_piece_size) \
-  --pieces $$(words $$(vornix_$(1)_pieces)) \
+# With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
+# data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
+vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps)); \
+  p = "$$(vornix_$(1)_piece_size)" == "" ? int((n + 7) / 8) : int((n + $$(or \
+  $$(vornix_$(1)_piece_size),1) - 1) / $$(or $$(vornix_$(1)_piece_size),1)); \
+  for (k = 0; k < p; k++) print "piece" k }')
+vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$(1)_piece_size),--piece-bytes \
+  262144) --pieces $$(words $$(vornix_$(1)_pieces)) \
   $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix)))
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
@@ -143,10 +150,19 @@ $(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(
 
 # The list and the options, written when make reads the Makefile and
 # replaced only when they change, so that reordering, dropping or renaming
-# a bitmap, or a new option, converts again.
+# a bitmap, or a new option, converts again. The same shell looks for a
+# stray bitmap.inc, bitmap_names.h or bitmap_arrays.h in the source
+# directories, as the step's --check-shadow does: at every run of make,
+# since one may appear at any time, and without a process of its own, so
+# that a build with nothing to do stays as cheap as it was.
 $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/bitmaps.list,$$(foreach \
   f,$$(vornix_$(1)_bitmaps),$$(call vornix_quote,$$(f)))))
-$$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)))
+vornix_$(1)_strays := $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)) \
+  && for dir in $$(foreach d,$$(vornix_$(1)_source_dirs),$$(call vornix_quote,$$(d))); do \
+    for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do \
+      [ ! -e "$$$$dir/$$$$file" ] || printf '%s\n' "$$$$dir/$$$$file"; done; done)
+$$(if $$(vornix_$(1)_strays),$$(error vornix.mk: $$(vornix_$(1)_strays) is in a directory of the \
+  sources of $(1), where #include finds it before the one the build makes; remove it))
 
 vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
   -o $$(call vornix_quote,$$(vornix_$(1)_dir)) --set $(1) $$(vornix_$(1)_options) \
@@ -154,18 +170,12 @@ vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
 
 # The outputs keep their time stamps when they stay the same, so that
 # touching a bitmap compiles nothing again; the stamp, which the step
-# touches, tells make that it has run. The check of the source directories
-# runs at every build, since a stray file may appear at any time.
+# touches, tells make that it has run.
 $$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(call vornix_var,$(1),PALETTE) \
-    $$(vornix_$(1)_dir)/bitmaps.list \
-    $$(vornix_$(1)_dir)/options.list | vornix-shadow-$(1)
+    $$(vornix_$(1)_dir)/bitmaps.list $$(vornix_$(1)_dir)/options.list
 	$$(vornix_$(1)_step) --stamp $$(call vornix_quote,$$@)
-$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp vornix-shadow-$(1)
+$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)
-vornix-shadow-$(1):
-	@$$(call vornix_quote,$$(VORNIX_BITMAPS)) -o $$(call vornix_quote,$$(vornix_$(1)_dir)) \
-	  --check-shadow $$(vornix_$(1)_shadow_options)
-.PHONY: vornix-shadow-$(1)
 # The Makefile's first target stays its default goal.
 .DEFAULT_GOAL := $$(vornix_goal)
 endef

@@ -78,4 +78,17 @@ stray_beside_generator_expression|genex/bitmap.inc|yes
 stray_on_include_path_before|include/bitmap_arrays.h|yes
 stray_on_include_path_after|include/bitmap.inc|no
 CASES
+
+# A unit that checks its set builds with its own headers, and stops at its
+# #error when another set's come first.
+for first in OFF ON; do
+  rm -rf "$tmp/build"
+  quiet "$cmake" -S "$source/tests/bitmap_calls" -B "$tmp/build" -DVORNIX_SOURCE="$source" \
+    -DVORNIX_BITMAPS_EXECUTABLE="$step" -DCASE=other_set_first -DOTHER_SET_FIRST=$first
+  if "$cmake" --build "$tmp/build" > "$tmp/log" 2>&1; then
+    [ $first = OFF ] || { echo "other_set_first: built with the other set first"; status=1; }
+  elif [ $first = OFF ] || ! grep -qF "these are not the bitmaps of app" "$tmp/log"; then
+    echo "other_set_first, $first:"; cat "$tmp/log"; status=1
+  fi
+done
 exit $status

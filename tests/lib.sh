@@ -45,10 +45,12 @@ meson_project() {
 }
 
 # only_checks <ninja log>: fails unless the build that wrote the log ran
-# nothing but vornix_add_bitmaps()'s checks of the include path, which run
-# at every build.
+# nothing but the checks for a stray bitmap.inc, which run at every build:
+# vornix_add_bitmaps()'s, and the Meson recipe's target <set>_shadow_check.
 only_checks() {
-  if grep '^\[[0-9]*/[0-9]*\] ' "$1" | grep -qv 'Checking the include path of '; then
+  if grep '^\[[0-9]*/[0-9]*\] ' "$1" |
+     grep -Ev 'Checking the include path of |Generating [^ ]*_shadow_check with a custom command' |
+     grep -q .; then
     cat "$1"
     fail "a build that had nothing to do did more than the checks"
   fi

@@ -9,6 +9,7 @@
 #   - reordering or dropping bitmaps in the list converts again;
 #   - a stray bitmap.inc beside the sources, appearing after a build,
 #     fails the next one; a blank splits a file name in two;
+#   - two sets in one Makefile, and a unit's #error check of its set;
 #   - file names with $, &, ' and ( reach the step as they are; those make
 #     cannot carry are refused, naming the character;
 #   - the commands of the Makefile's header, verbatim;
@@ -101,11 +102,61 @@ for stray in "$examples/bitmap.inc" "$examples/bitmap_names.h" "$tmp/includes/bi
        > "$tmp/log" 2>&1; then
     fail "the build passed with $stray"
   fi
-  grep -qF "vornix-bitmaps: $stray is in a directory of the sources, where #include" "$tmp/log" ||
+  grep -qF "vornix.mk: $stray is in a directory of the sources of show, where #include" "$tmp/log" ||
     { cat "$tmp/log"; fail "$stray was not named"; }
   rm "$stray"
   run SOURCE_DIRS="$examples $tmp/includes"
 done
+
+# Two sets in one Makefile, each in a directory of its own, both on the
+# include path of both units: a unit that checks its set builds with its
+# own directory first and stops at its #error with the other's.
+mkdir "$tmp/sets"
+for set in oled tft; do
+  cat > "$tmp/sets/$set.c" <<C
+#define BYTE static const unsigned char
+#include "bitmap.inc"
+#include "bitmap_names.h"
+#ifndef VORNIX_SET_$set
+#error "these are not the bitmaps of $set"
+#endif
+int ${set}_count(void) { return VORNIX_BITMAP_COUNT; }
+C
+done
+echo 'int oled_count(void); int tft_count(void);
+int main(void) { return oled_count() == 2 && tft_count() == 1 ? 0 : 1; }' > "$tmp/sets/main.c"
+cat > "$tmp/sets/Makefile" <<'MAKE'
+include $(VORNIX_MK)
+oled_BITMAPS = $(EXAMPLES)/checker.bin $(EXAMPLES)/arrow.bin
+tft_BITMAPS = $(EXAMPLES)/smiley.bin
+$(call vornix_bitmaps,oled)
+$(call vornix_bitmaps,tft)
+OLED_PATH = $(oled_CFLAGS) $(tft_CFLAGS)
+TFT_PATH = $(tft_CFLAGS) $(oled_CFLAGS)
+app: main.c oled.o tft.o
+	$(CC) -o $@ main.c oled.o tft.o
+oled.o: oled.c $(oled_OUTPUTS) $(tft_OUTPUTS)
+	$(CC) $(OLED_PATH) -c -o $@ oled.c
+tft.o: tft.c $(oled_OUTPUTS) $(tft_OUTPUTS)
+	$(CC) $(TFT_PATH) -c -o $@ tft.c
+MAKE
+sets() { (cd "$tmp/sets" && "$make" VORNIX="$vornix" VORNIX_MK="$tmp/source/make/vornix.mk" \
+  EXAMPLES="$examples" "$@") > "$tmp/log" 2>&1; }
+sets || fail_log "two sets failed"
+"$tmp/sets/app" || fail "the two sets' units saw other bitmaps"
+rm "$tmp/sets/tft.o"
+if sets TFT_PATH='$(oled_CFLAGS) $(tft_CFLAGS)'; then fail "tft.c compiled with the bitmaps of oled"; fi
+grep -qF "these are not the bitmaps of tft" "$tmp/log" || fail_log "tft.c did not stop at its #error"
+# Refused: a set defined twice, two sets in one directory.
+printf '$(call vornix_bitmaps,oled)\n' > "$tmp/sets/more.mk"
+while IFS='|' read -r arguments message; do
+  # shellcheck disable=SC2086
+  if sets $arguments; then fail "make took $arguments"; fi
+  grep -qF "$message" "$tmp/log" || fail_log "no '$message'"
+done <<'CASES'
+-f Makefile -f more.mk|vornix_bitmaps: the set oled is defined twice
+tft_DIR=vornix_bitmaps/oled/|the set tft has the directory vornix_bitmaps/oled of another set
+CASES
 
 # Without VORNIX, the vornix-bitmaps on PATH.
 touch "$examples/checker.bin"

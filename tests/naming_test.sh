@@ -23,6 +23,9 @@ trap 'rm -rf "$tmp"' EXIT
 # the header in $tmp/header and the messages in $tmp/log; fails when the
 # step failed.
 run_case() {
+  # The recipes take names and renames (OLD=NEW) in variables of their own.
+  case_names=$(echo "$2" | tr ';' '\n' | grep -v = | paste -sd ';' -) || true
+  case_renames=$(echo "$2" | tr ';' '\n' | grep = | paste -sd ';' -) || true
   case $way in
     program)
       case_files=$1 case_names=$2
@@ -41,21 +44,24 @@ run_case() {
       cp "$tmp/out/bitmap_names.h" "$tmp/header" ;;
     cmake)
       cp "$source/tests/naming/CMakeLists.txt" "$tmp/src/"
-      if [ -n "$2" ]; then given="-DNAMES=$2"; else given="-UNAMES"; fi
+      if [ -n "$case_names" ]; then given="-DNAMES=$case_names"; else given="-UNAMES"; fi
       "$tool" -S "$tmp/src" -B "$tmp/build" -G Ninja -DVORNIX_SOURCE="$source" \
-        -DVORNIX_BITMAPS_EXECUTABLE="$step" -DFILES="$1" "$given" > "$tmp/log" 2>&1 || return 1
+        -DVORNIX_BITMAPS_EXECUTABLE="$step" -DFILES="$1" "$given" \
+        -DRENAMES="$case_renames" > "$tmp/log" 2>&1 || return 1
       "$tool" --build "$tmp/build" > "$tmp/log" 2>&1 || return 1
       cp "$tmp/build/vornix_bitmaps/app/bitmap_names.h" "$tmp/header" ;;
     meson)
       cp "$source/tests/naming/meson.build" "$source/tests/naming/meson_options.txt" "$tmp/src/"
       PATH="$(dirname "$step"):$PATH" "$tool" setup "$tmp/build" "$tmp/src" -Dfiles="$(echo "$1" | tr ';' ,)" \
-        -Dnames="$(echo "$2" | tr ';' ,)" > "$tmp/log" 2>&1 || return 1
+        -Dnames="$(echo "$case_names" | tr ';' ,)" -Drenames="$(echo "$case_renames" | tr ';' ,)" \
+        > "$tmp/log" 2>&1 || return 1
       "$tool" compile -C "$tmp/build" > "$tmp/log" 2>&1 || return 1
       cp "$tmp/build/bitmap_names.h" "$tmp/header" ;;
     make)
       (cd "$tmp/src" && "$tool" -f "$source/examples/make/Makefile" \
          VORNIX_BITMAPS="$step" BITMAPS="$(echo "$1" | tr ';' ' ' | sed 's/\$/$$/g')" \
-         NAMES="$(echo "$2" | tr ';' ' ')" bitmap.inc) > "$tmp/log" 2>&1 || return 1
+         NAMES="$(echo "$case_names" | tr ';' ' ')" RENAME="$(echo "$case_renames" | tr ';' ' ')" \
+         bitmap.inc) > "$tmp/log" 2>&1 || return 1
       cp "$tmp/src/bitmap_names.h" "$tmp/header" ;;
   esac
 }
@@ -65,12 +71,6 @@ grep -v '^#' "$source/tests/data/bitmap_naming.txt" > "$tmp/cases"
 while IFS='|' read -r files names result; do
   case $way:$files in
     make:*" "*) continue ;;
-  esac
-  # Renames (OLD=NEW) go through the step's --rename; the recipes take
-  # them in a later change.
-  case $way:$names in
-    program:*) ;;
-    *=*) continue ;;
   esac
   rm -rf "$tmp/src" "$tmp/build" "$tmp/out" "$tmp/header"
   mkdir "$tmp/src" "$tmp/out"
