@@ -11,6 +11,7 @@
 
 #include "bitmap.h"
 #include "image.h"
+#include "image_ink.h"
 #include "option_parser.h"
 #include "output.h"
 #include "platform.h"
@@ -48,10 +49,11 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   header[1] = static_cast<unsigned char>(bitmap.width & 0xff);
   header[2] = static_cast<unsigned char>(bitmap.height >> 8);
   header[3] = static_cast<unsigned char>(bitmap.height & 0xff);
-  if (!begin_output(name, OutputMode::kBinary)) return false;
-  write_output(reinterpret_cast<const char*>(header), sizeof header);
-  write_output(reinterpret_cast<const char*>(bitmap.data), bitmap.size);
-  return finish_output(false) != OutputResult::kFailed;
+  Output out;
+  if (!begin_output(out, name, OutputMode::kBinary)) return false;
+  write_output(out, reinterpret_cast<const char*>(header), sizeof header);
+  write_output(out, reinterpret_cast<const char*>(bitmap.data), bitmap.size);
+  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
@@ -82,10 +84,11 @@ int main(int argc, char* argv[]) {
         files[file_count++] = argument.value;
         continue;
       case ArgumentKind::kUnknown:
-      case ArgumentKind::kUnwantedValue:
         return usage_error("unknown option ", argument.value);
       case ArgumentKind::kMissingValue:
         return usage_error("a value must follow ", specs[argument.option].name);
+      case ArgumentKind::kUnwantedValue:
+        return usage_error("no value goes with ", specs[argument.option].name);
       default:
         break;
     }
@@ -119,6 +122,9 @@ int main(int argc, char* argv[]) {
   if (!converted) {
     print_error(files[0], message);
     return kImageRefused;
+  }
+  if (const char* warning = mono_ink_warning(bitmap, options)) {
+    std::fprintf(stderr, "vornix-image: %s: warning: %s\n", files[0], warning);
   }
   if (!write_bitmap_file(files[1], bitmap)) {
     print_error(files[1], "cannot be written");
