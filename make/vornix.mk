@@ -22,8 +22,11 @@
 #   BITMAPS      the bitmap files and images, in order
 #   NAMES        a name for each bitmap, in order, instead of its file's
 #   RENAME       OLD=NEW words, each renaming one bitmap
-#   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND
-#                vornix-image's options, for the images among the BITMAPS
+#   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND, DITHER,
+#   PALETTE_FORMAT, QUANTIZE, PALETTE
+#                vornix-image's options, for the images among the BITMAPS,
+#                passed on as they are (the step refuses a bad one, naming
+#                it); the PALETTE file is an input of the step
 #   SOURCES      the sources that include the set's headers; a stray
 #                bitmap.inc, bitmap_names.h or bitmap_arrays.h in their
 #                directories or in SOURCE_DIRS fails every run of make
@@ -82,6 +85,11 @@ vornix_dirs :=
 
 vornix_bitmaps = $(eval $(call vornix_set_rules,$(strip $(1))))
 
+# The image options with a value: each variable and the option it gives,
+# passed on as they are for the step to refuse a bad one.
+vornix_image_options := FORMAT:format THRESHOLD:threshold BACKGROUND:background DITHER:dither \
+  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette
+
 # The rules of one set, $(1). Everything but the set's name is expanded when
 # eval reads the rules, hence the $$.
 define vornix_set_rules
@@ -104,10 +112,10 @@ vornix_$(1)_source_dirs := $$(sort $$(filter-out $$(abspath $$(vornix_$(1)_dir))
 vornix_$(1)_options := $$(strip \
   $$(foreach n,$$(vornix_$(1)_names),--name $$(call vornix_quote,$$(n))) \
   $$(foreach r,$$(call vornix_var,$(1),RENAME),--rename $$(call vornix_quote,$$(r))) \
-  $$(if $$(call vornix_var,$(1),FORMAT),--format $$(call vornix_quote,$$(call vornix_var,$(1),FORMAT))) \
-  $$(if $$(call vornix_var,$(1),THRESHOLD),--threshold $$(call vornix_quote,$$(call vornix_var,$(1),THRESHOLD))) \
   $$(if $$(call vornix_var,$(1),INVERT),--invert) \
-  $$(if $$(call vornix_var,$(1),BACKGROUND),--background $$(call vornix_quote,$$(call vornix_var,$(1),BACKGROUND))))
+  $$(foreach o,$$(vornix_image_options),$$(if $$(call vornix_var,$(1),$$(firstword $$(subst :, ,$$(o)))),\
+    --$$(lastword $$(subst :, ,$$(o))) $$(call vornix_quote,$$(call vornix_var,$(1),$$(firstword \
+    $$(subst :, ,$$(o))))))))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
@@ -163,8 +171,8 @@ vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
 # The outputs keep their time stamps when they stay the same, so that
 # touching a bitmap compiles nothing again; the stamp, which the step
 # touches, tells make that it has run.
-$$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_dir)/bitmaps.list \
-    $$(vornix_$(1)_dir)/options.list
+$$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(call vornix_var,$(1),PALETTE) \
+    $$(vornix_$(1)_dir)/bitmaps.list $$(vornix_$(1)_dir)/options.list
 	$$(vornix_$(1)_step) --stamp $$(call vornix_quote,$$@)
 $$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)

@@ -160,7 +160,8 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
                     message_size)) {
     return false;
   }
-  lay_out_pixels(pixels, options, bitmap);
+  bool laid_out =
+      lay_out_pixels(pixels, options, bitmap, message, message_size);
   std::free(pixels.rgba);
-  return true;
+  return laid_out;
 }

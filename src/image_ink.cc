@@ -5,12 +5,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "layout_table.h"
+
 const char* mono_ink_warning(const Bitmap& bitmap,
                              const ImageOptions& options) {
-  if (options.layout != Layout::kMono && options.layout != Layout::kMonoLsb &&
-      options.layout != Layout::kMonoPages) {
-    return nullptr;
-  }
+  if (layout_row(options.layout.id).rule != PixelRule::kInk) return nullptr;
   const std::uint64_t pixels = std::uint64_t{bitmap.width} * bitmap.height;
   if (pixels == 0) return nullptr;
   // Padding bits are 0 whatever --invert says, so the set bits are the

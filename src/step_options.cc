@@ -11,18 +11,20 @@
 #include "step_list.h"
 #include "step_report.h"
 
-const char kStepUsage[] =
-    "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
-    "                      [--name NAME]... [--rename OLD=NEW]... [--set "
-    "NAME]\n"
-    "                      [--no-shadow DIR]... [--no-shadow-list FILE]... "
-    "[--check-shadow]\n"
-    "                      [--stamp FILE] [--raw]\n"
-    "                      [--format LAYOUT] [--threshold N] [--invert]\n"
-    "                      [--background RRGGBB]\n"
-    "                      [--piece-size N | --piece-bytes N [--pieces N]\n"
-    "                       [--prefix PREFIX] [--piece-suffix SUFFIX]]\n"
-    "                      [--] [BITMAP]...\n";
+std::string step_usage() {
+  return "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
+         "                      [--name NAME]... [--rename OLD=NEW]... [--set "
+         "NAME]\n"
+         "                      [--no-shadow DIR]... [--no-shadow-list "
+         "FILE]... [--check-shadow]\n"
+         "                      [--stamp FILE] [--raw]\n"
+         "                      [--piece-size N | --piece-bytes N [--pieces "
+         "N]\n"
+         "                       [--prefix PREFIX] [--piece-suffix SUFFIX]]\n"
+         "                      [--] [BITMAP]...\n"
+         "images:\n" +
+         image_usage(2);
+}
 
 namespace {
 
@@ -38,16 +40,13 @@ enum Option {
   kCheckShadow,
   kStamp,
   kRaw,
-  kFormat,
-  kThreshold,
-  kInvert,
-  kBackground,
   kPieceSize,
   kPieceBytes,
   kPieces,
   kPrefix,
   kPieceSuffix,
   kHelp,
+  kImageOptions,  // the image options follow, in the order of their table
 };
 
 // In the order of enum Option.
@@ -63,10 +62,6 @@ constexpr OptionSpec kOptions[] = {
     {"--check-shadow", false},
     {"--stamp", true},
     {"--raw", false},
-    {"--format", true},
-    {"--threshold", true},
-    {"--invert", false},
-    {"--background", true},
     {"--piece-size", true},
     {"--piece-bytes", true},
     {"--pieces", true},
@@ -125,21 +120,6 @@ bool take_value(int option, const std::string& value, bool raw,
       }
       options.set = value;
       break;
-    case kFormat:
-      if (!parse_layout(value.c_str(), options.image.layout)) {
-        problem = "unknown layout " + value;
-      }
-      break;
-    case kThreshold:
-      if (!parse_threshold(value.c_str(), options.image.threshold)) {
-        problem = "the threshold is a whole number from 0 to 256, not " + value;
-      }
-      break;
-    case kBackground:
-      if (!parse_background(value.c_str(), options.image.background)) {
-        problem = "the background is RRGGBB in hexadecimal, not " + value;
-      }
-      break;
     case kPieceSize:
       if (!parse_count(value.c_str(), options.piece_size)) {
         problem = given + ": give the number of bitmaps in a piece, 1 or more";
@@ -175,16 +155,20 @@ bool take_value(int option, const std::string& value, bool raw,
 }  // namespace
 
 StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
+  // The step's own options, then the image options from their table.
+  std::vector<OptionSpec> specs(std::begin(kOptions), std::end(kOptions));
+  std::size_t image_count = 0;
+  const ImageOption* image = image_options(image_count);
+  for (std::size_t i = 0; i < image_count; ++i)
+    specs.push_back({image[i].name, image[i].value != nullptr});
   ArgumentCursor cursor{argc, argv};
   bool raw = false;
   bool piece_options = false;
   std::string usage_problem;
   for (;;) {
-    const Argument argument =
-        next_argument(cursor, kOptions, std::size(kOptions));
+    const Argument argument = next_argument(cursor, specs.data(), specs.size());
     if (argument.kind == ArgumentKind::kEnd) break;
-    const char* name =
-        argument.option >= 0 ? kOptions[argument.option].name : "";
+    const char* name = argument.option >= 0 ? specs[argument.option].name : "";
     if (argument.kind == ArgumentKind::kOperand) {
       options.inputs.push_back({argument.value, raw});
       continue;
@@ -201,8 +185,12 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
     } else if (argument.option == kRaw) {
       raw = true;
       continue;
-    } else if (argument.option == kInvert) {
-      options.image.invert = true;
+    } else if (argument.option >= kImageOptions) {
+      std::string problem;
+      if (!parse_image_option(name, argument.value, options.image, problem)) {
+        step_error(problem);
+        return StepParse::kFailed;
+      }
       continue;
     } else if (argument.option == kCheckShadow) {
       options.check_shadow_only = true;
@@ -239,6 +227,11 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   if (!usage_problem.empty()) {
     step_error(usage_problem);
     return StepParse::kUsageError;
+  }
+  std::string image_problem;
+  if (!check_image_options(options.image, image_problem)) {
+    step_error(image_problem);
+    return StepParse::kFailed;
   }
   if (options.header.empty()) {
     options.header = options.dir +

@@ -10,7 +10,8 @@
 
 #include "image.h"
 
-extern const char kStepUsage[];
+// The usage text, the image options' lists included.
+std::string step_usage();
 
 struct StepInputName {
   std::string path;

@@ -5,7 +5,7 @@
 // main() parses the options; the step's library does the rest.
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "platform.h"
 #include "step_options.h"
@@ -17,11 +17,13 @@ int main(int argc, char* argv[]) {
   StepOptions options;
   switch (parse_step_options(argc, argv, options)) {
     case StepParse::kHelp:
-      std::fputs(kStepUsage, stdout);
+      std::fputs(step_usage().c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : 1;
-    case StepParse::kUsageError:
-      write_text(stderr, kStepUsage, std::strlen(kStepUsage));
+    case StepParse::kUsageError: {
+      const std::string usage = step_usage();
+      write_text(stderr, usage.data(), usage.size());
       return 1;
+    }
     case StepParse::kFailed:
       return 1;
     case StepParse::kRun:

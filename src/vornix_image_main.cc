@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "image.h"
@@ -16,11 +18,9 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vornix-image [--format LAYOUT] [--threshold N] [--invert]\n"
-    "                    [--background RRGGBB] IMAGE BITMAP\n"
-    "LAYOUT: mono (default), mono-lsb, mono-pages, gray8, rgb565, rgb565be,\n"
-    "        rgb888, rgba8888\n";
+std::string usage() {
+  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" + image_usage(2);
+}
 
 // Exit statuses.
 constexpr int kUsageError = 1;
@@ -36,7 +36,8 @@ void print_error(const char* name, const char* message) {
 }
 
 int usage_error(const char* message, const char* value) {
-  std::fprintf(stderr, "vornix-image: %s%s\n%s", message, value, kUsage);
+  std::fprintf(stderr, "vornix-image: %s%s\n%s", message, value,
+               usage().c_str());
   return kUsageError;
 }
 
@@ -62,55 +63,48 @@ int main(int argc, char* argv[]) {
   ImageOptions options;
   const char* files[2] = {};
   int file_count = 0;
-  enum { kFormat, kThreshold, kBackground, kInvert, kHelp };
-  constexpr OptionSpec kOptions[] = {{"--format", true},
-                                     {"--threshold", true},
-                                     {"--background", true},
-                                     {"--invert", false},
-                                     {"--help", false}};
+  // The image options from their table, and --help.
+  std::vector<OptionSpec> specs;
+  std::size_t image_count = 0;
+  const ImageOption* image = image_options(image_count);
+  for (std::size_t i = 0; i < image_count; ++i)
+    specs.push_back({image[i].name, image[i].value != nullptr});
+  const int help = static_cast<int>(specs.size());
+  specs.push_back({"--help", false});
   ArgumentCursor cursor{argc, argv};
   for (;;) {
-    const Argument arg = next_argument(cursor, kOptions, std::size(kOptions));
-    const char* value = arg.value;
-    switch (arg.kind) {
-      case ArgumentKind::kEnd:
-        break;
+    const Argument argument = next_argument(cursor, specs.data(), specs.size());
+    if (argument.kind == ArgumentKind::kEnd) break;
+    switch (argument.kind) {
       case ArgumentKind::kOperand:
         if (file_count == 2) {
           return usage_error("one image and one bitmap file, not more: ",
-                             value);
+                             argument.value);
         }
-        files[file_count++] = value;
+        files[file_count++] = argument.value;
         continue;
       case ArgumentKind::kUnknown:
-        return usage_error("unknown option ", value);
+        return usage_error("unknown option ", argument.value);
       case ArgumentKind::kMissingValue:
-        return usage_error("a value must follow ", kOptions[arg.option].name);
+        return usage_error("a value must follow ", specs[argument.option].name);
       case ArgumentKind::kUnwantedValue:
-        return usage_error("no value goes with ", kOptions[arg.option].name);
-      case ArgumentKind::kOption:
-        if (arg.option == kHelp) {
-          std::fputs(kUsage, stdout);
-          return std::fclose(stdout) == 0 ? 0 : kNotWritten;
-        }
-        if (arg.option == kInvert) options.invert = true;
-        if (arg.option == kFormat && !parse_layout(value, options.layout)) {
-          return usage_error("unknown layout ", value);
-        }
-        if (arg.option == kThreshold &&
-            !parse_threshold(value, options.threshold)) {
-          return usage_error(
-              "the threshold is a whole number from 0 to 256, not ", value);
-        }
-        if (arg.option == kBackground &&
-            !parse_background(value, options.background)) {
-          return usage_error("the background is RRGGBB in hexadecimal, not ",
-                             value);
-        }
-        continue;
+        return usage_error("no value goes with ", specs[argument.option].name);
+      default:
+        break;
     }
-    break;
+    if (argument.option == help) {
+      std::fputs((usage() + layout_help()).c_str(), stdout);
+      return std::fclose(stdout) == 0 ? 0 : kNotWritten;
+    }
+    std::string problem;
+    if (!parse_image_option(specs[argument.option].name, argument.value,
+                            options, problem)) {
+      return usage_error(problem.c_str(), "");
+    }
   }
+  std::string problem;
+  if (!check_image_options(options, problem))
+    return usage_error(problem.c_str(), "");
   if (file_count != 2)
     return usage_error("an image and a bitmap file are needed", "");
 

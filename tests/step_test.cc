@@ -275,24 +275,25 @@ TEST(PlanPieces, ByBitmapsOrByData) {
 
 TEST(MonoInk, WarnsOfNoInkAndOfOnlyInk) {
   const struct {
-    Layout layout;
+    LayoutId layout;
     unsigned width, height;
     std::vector<unsigned char> data;
     bool invert;
     const char* starts;  // of the warning, or "" for none
   } cases[] = {
-      {Layout::kMono, 3, 2, {0x00, 0x00}, false, "no pixel is ink"},
-      {Layout::kMono, 3, 2, {0xe0, 0xe0}, false, "every pixel is ink"},
-      {Layout::kMono, 3, 2, {0xe0, 0xc0}, false, ""},
-      {Layout::kMono, 3, 2, {0x00, 0x00}, true, "every pixel is ink"},
-      {Layout::kMono, 3, 2, {0xe0, 0xe0}, true, "no pixel is ink"},
-      {Layout::kMonoLsb, 3, 1, {0x07}, false, "every pixel is ink"},
-      {Layout::kMonoLsb, 3, 1, {0x03}, false, ""},
-      {Layout::kMonoPages, 2, 3, {0x07, 0x07}, false, "every pixel is ink"},
-      {Layout::kMonoPages, 2, 3, {0x07, 0x03}, false, ""},
-      {Layout::kMonoPages, 2, 9, {0xff, 0xff, 0x01, 0x00}, false, ""},
-      {Layout::kGray8, 2, 1, {0, 0}, false, ""},
-      {Layout::kMono, 0, 0, {}, false, ""},
+      {LayoutId::kMono, 3, 2, {0x00, 0x00}, false, "no pixel is ink"},
+      {LayoutId::kMono, 3, 2, {0xe0, 0xe0}, false, "every pixel is ink"},
+      {LayoutId::kMono, 3, 2, {0xe0, 0xc0}, false, ""},
+      {LayoutId::kMono, 3, 2, {0x00, 0x00}, true, "every pixel is ink"},
+      {LayoutId::kMono, 3, 2, {0xe0, 0xe0}, true, "no pixel is ink"},
+      {LayoutId::kMonoLsb, 3, 1, {0x07}, false, "every pixel is ink"},
+      {LayoutId::kMonoLsb, 3, 1, {0x03}, false, ""},
+      {LayoutId::kMonoPages, 2, 3, {0x07, 0x07}, false, "every pixel is ink"},
+      {LayoutId::kMonoPages, 2, 3, {0x07, 0x03}, false, ""},
+      {LayoutId::kMonoPages, 2, 9, {0xff, 0xff, 0x01, 0x00}, false, ""},
+      {LayoutId::kGray8, 2, 1, {0, 0}, false, ""},
+      {LayoutId::kAlpha1, 3, 1, {0x00}, false, ""},
+      {LayoutId::kMono, 0, 0, {}, false, ""},
   };
   static Bitmap bitmap;
   for (const auto& c : cases) {
@@ -301,12 +302,13 @@ TEST(MonoInk, WarnsOfNoInkAndOfOnlyInk) {
     bitmap.size = static_cast<std::uint16_t>(c.data.size());
     if (!c.data.empty()) std::memcpy(bitmap.data, c.data.data(), c.data.size());
     ImageOptions options;
-    options.layout = c.layout;
+    options.layout.id = c.layout;
     options.invert = c.invert;
     const char* warning = mono_ink_warning(bitmap, options);
     std::string got = warning ? warning : "";
     EXPECT_EQ(got.substr(0, std::strlen(c.starts)), c.starts)
-        << layout_name(c.layout) << " " << testing::PrintToString(c.data);
+        << layout_name(Layout{c.layout}) << " "
+        << testing::PrintToString(c.data);
     EXPECT_EQ(got.empty(), *c.starts == '\0') << got;
   }
 }
