@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "image.h"
+#include "image_limits.h"
 
 namespace {
 

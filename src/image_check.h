@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The structure checks run before the decoding library sees a file, and
+// what they learn of it that the library leaves out or gets wrong.
+#ifndef VORNIX_IMAGE_CHECK_H_
+#define VORNIX_IMAGE_CHECK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image.h"
+
+struct ImageFacts {
+  // The sides as the file gives them (a top-down BMP's height made
+  // positive); 0 where the format is left to the library.
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  // GIF: where its first image lies on the screen; outside it the image
+  // is transparent.
+  std::uint64_t frame_x = 0;
+  std::uint64_t frame_y = 0;
+  std::uint64_t frame_width = 0;
+  std::uint64_t frame_height = 0;
+  bool gif = false;
+  // BMP: a 32-bit file without bit fields, whose fourth byte is no alpha.
+  bool opaque = false;
+  // PNG with a palette of fewer entries than its bit depth can index: the
+  // PLTE chunk's offset in the file and its entries.
+  std::size_t palette_chunk = 0;
+  unsigned palette_entries = 0;
+  unsigned palette_slots = 0;
+};
+
+// Checks the structure around what the decoding library reads, which takes
+// truncated and damaged files without a word: the chunks and checksums of
+// a PNG, the blocks and LZW data of a GIF's first image, the header,
+// palette and pixel array of a BMP, the markers of a JPEG; and the work
+// each asks of the decoder against the limits of image_limits.h. The
+// sides are checked against `layout` here too. False with a message for a
+// file refused; `facts` filled otherwise.
+bool check_image_structure(const unsigned char* bytes, std::size_t size,
+                           Layout layout, ImageFacts& facts, char* message,
+                           std::size_t message_size);
+
+#endif  // VORNIX_IMAGE_CHECK_H_
