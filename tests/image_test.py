@@ -59,12 +59,100 @@ def png_chunk(kind, data):
             struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
 
 
-def png_file(width, height, depth, colour, rows, ihdr_extra=b""):
-    """A PNG built here, for what PIL does not write."""
+def png_file(width, height, depth, colour, rows, ihdr_extra=b"", chunks=b""):
+    """A PNG built here, for what PIL does not write; `chunks` go between
+    IHDR and IDAT."""
     ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
     raw = b"".join(b"\0" + row for row in rows)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr + ihdr_extra) +
-            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+            chunks + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def bmp_file(width, height, bits, pixels, palette=(), colours_used=0, header=40,
+             compression=0, masks=(), top_down=False):
+    """A BMP built here from rows of pixel values (palette indices, or packed
+    16- and 32-bit values, or (R, G, B) for 24 bits), rows top to bottom."""
+    rows = []
+    for row in pixels:
+        if bits == 24:
+            data = b"".join(bytes((b, g, r)) for r, g, b in row)
+        elif bits in (16, 32):
+            data = b"".join(struct.pack("<H" if bits == 16 else "<I", v) for v in row)
+        else:
+            value = 0
+            for v in row:
+                value = value << bits | v
+            value <<= -len(row) * bits % 8
+            data = value.to_bytes((len(row) * bits + 7) // 8, "big")
+        rows.append(data + bytes(-len(data) % 4))
+    if not top_down:
+        rows.reverse()
+    info = struct.pack("<iiHHIIiiII", width, -height if top_down else height, 1, bits,
+                       compression, sum(map(len, rows)), 2835, 2835, colours_used, 0)
+    info += b"".join(struct.pack("<I", m) for m in masks)
+    info = struct.pack("<I", header) + info + bytes(header - 4 - len(info))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + header + len(table)
+    pixel_data = b"".join(rows)
+    return (b"BM" + struct.pack("<IHHI", offset + len(pixel_data), 0, 0, offset) + info +
+            table + pixel_data)
+
+
+def lzw(indices, minimum):
+    """GIF LZW data for colour indices: every index a code of its own, a
+    clear code first and whenever the table is nearly full, an end code."""
+    clear = 1 << minimum
+    codes = [(clear, minimum + 1)]
+    width, next_code, previous = minimum + 1, clear + 2, None
+    for index in indices:
+        codes.append((index, width))
+        if previous is not None:
+            next_code += 1
+            if next_code == 1 << width and width < 12:
+                width += 1
+        previous = index
+        if next_code >= 4000:
+            codes.append((clear, width))
+            width, next_code, previous = minimum + 1, clear + 2, None
+    codes.append((clear + 1, width))
+    value = count = 0
+    data = bytearray()
+    for code, bits in codes:
+        value |= code << count
+        count += bits
+        while count >= 8:
+            data.append(value & 255)
+            value >>= 8
+            count -= 8
+    if count:
+        data.append(value)
+    return bytes(data)
+
+
+def gif_file(screen, frame, palette, data, minimum=2, background=0, local=False):
+    """A GIF of one image: screen (width, height), frame (x, y, width,
+    height), the palette global or local, LZW data put in sub-blocks."""
+    size = len(palette).bit_length() - 2
+    table = b"".join(bytes(c) for c in palette)
+    sub_blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255]
+                          for i in range(0, len(data), 255)) + b"\0"
+    flags = 0x80 | size
+    return (b"GIF89a" + struct.pack("<HHBBB", *screen, 0 if local else flags, background, 0) +
+            (b"" if local else table) + b"," + struct.pack("<HHHHB", *frame, flags if local else 0) +
+            (table if local else b"") + bytes([minimum]) + sub_blocks + b";")
+
+
+def jpeg_segments(jpeg):
+    """(marker, start, end) of each segment of a JPEG up to its first scan's
+    header; the entropy-coded data is not walked."""
+    segments, at = [], 2
+    while True:
+        marker = jpeg[at + 1]
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        segments.append((marker, at, at + 2 + length))
+        if marker == 0xda:
+            return segments
+        at += 2 + length
 
 
 def netpbm(command, data):
@@ -190,12 +278,55 @@ def make_cases(directory):
     opaque = gradient(10, 7, "RGBA")
     opaque.putalpha(255)
     add("bits32.bmp", image=opaque)
+    # Top-down BMPs (negative height), with and without a palette.
+    top = gradient(10, 7, "RGB")
+    add("top_down.bmp", bmp_file(10, 7, 24, [[top.getpixel((x, y)) for x in range(10)]
+                                             for y in range(7)], top_down=True))
+    ramp = [[(x + y) % 4 for x in range(9)] for y in range(5)]
+    colours = [(200, 10, 10), (10, 200, 10), (10, 10, 200), (250, 250, 0)]
+    add("top_down8.bmp", bmp_file(9, 5, 8, ramp, colours, top_down=True),
+        [[colours[v] + (255,) for v in row] for row in ramp])
+    # 32 bits without bit fields: the fourth byte is no alpha.
+    fourth = [[(x * 97 + y * 41) % 256 << 24 | (x * 20) << 16 | (y * 30) << 8 | 7
+               for x in range(6)] for y in range(4)]
+    add("bits32_rgb.bmp", bmp_file(6, 4, 32, fourth),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, 255) for v in row] for row in fourth])
+    # A V5 header's bit fields with an alpha mask: alpha taken.
+    add("bits32_alpha.bmp", bmp_file(6, 4, 32, fourth, header=124, compression=3,
+                                     masks=(0xff0000, 0xff00, 0xff, 0xff000000)),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, v >> 24) for v in row] for row in fourth])
+    # The palette may have fewer entries than the bits can index.
+    add("short_palette.png", png_file(5, 3, 8, 3, [bytes((x + y) % 3 for x in range(5))
+                                                   for y in range(3)],
+                                      chunks=png_chunk(b"PLTE", bytes((9, 8, 7, 0, 0, 0,
+                                                                       255, 0, 9)))),
+        [[((9, 8, 7), (0, 0, 0), (255, 0, 9))[(x + y) % 3] + (255,) for x in range(5)]
+         for y in range(3)])
+    # A GIF screen larger than its first image, with a background colour:
+    # outside the image it is transparent.
+    gif_colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    inside = [0, 1, 2, 3, 2, 1]
+    add("screen.gif", gif_file((6, 5), (2, 1, 3, 2), gif_colours, lzw(inside, 2), background=2),
+        [[gif_colours[inside[(y - 1) * 3 + x - 2]] + (255,) if 2 <= x < 5 and 1 <= y < 3
+          else (0, 0, 0, 0) for x in range(6)] for y in range(5)])
+    # The ink rule's edge: alpha 127 is no ink, 128 is, whatever the colour
+    # over the background.
+    edge = Image.new("RGBA", (6, 1))
+    edge.putdata([(0, 0, 0, a) for a in (0, 126, 127, 128, 129, 255)])
+    add("alpha_edge.png", image=edge)
     # Flat 8 x 8 blocks decode exactly in every JPEG decoder: only the DC
     # value of each block is non-zero.
     blocks = Image.new("L", (24, 16))
     blocks.putdata([((x // 8) * 80 + (y // 8) * 40) % 256 for y in range(16) for x in range(24)])
     add("baseline.jpg", image=blocks, quality=100)
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
+    # Its DC scan alone: the coefficients no scan reaches are zero, and the
+    # flat blocks still decode exactly.
+    with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
+        progressive = jpeg_in.read()
+    first_scan = jpeg_segments(progressive)[-1][2]
+    second = progressive.index(b"\xff\xda", first_scan)
+    add("dc_only.jpg", progressive[:second] + b"\xff\xd9", cases["progressive.jpg"][1])
     bits = [[(x * y + x) % 3 == 0 and 1 or 0 for x in range(13)] for y in range(5)]
     add("plain.pbm", pnm_file(1, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
     add("raw.pbm", pnm_file(4, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
@@ -416,6 +547,55 @@ def refusals(work, cases):
     sos_at = len(no_tables) + 2
     no_tables += jpeg[at:]
 
+    # Made-up pixels: indices past the palette.
+    pal_past = png_file(4, 1, 8, 3, [bytes((0, 1, 7, 200))],
+                        chunks=png_chunk(b"PLTE", bytes((255, 0, 0, 0, 0, 255))))
+    bmp_past = bmp_file(4, 1, 8, [[0, 1, 7, 200]], [(255, 0, 0), (0, 0, 255)], colours_used=2)
+    colours4 = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    gif_past = gif_file((2, 1), (0, 0, 2, 1), colours4, lzw([1, 5], 3), minimum=3)
+    # LZW data that ends after 10 of 64 pixels; a 1 x 1 image whose data
+    # goes on for 20000 codes; a local colour table cut.
+    gif_short = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 10, 2))
+    gif_long = gif_file((1, 1), (0, 0, 1, 1), colours4, lzw([0] * 20000, 2))
+    gif_local = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 64, 2), local=True)
+    gif_local_cut = gif_local[:gif_local.index(b",") + 10 + 7]
+    gif_outside = gif_file((4, 4), (2, 2, 3, 3), colours4, lzw([1] * 9, 2))
+    # 1 x 1 grey with 100 KB of compressed data: empty stored blocks.
+    png_long = png_file(1, 1, 8, 0, [b"\0"])
+    at = png_long.index(b"IDAT")
+    png_long = (png_long[:at - 4] + png_chunk(b"IDAT", b"\x78\x01" + b"\0\0\0\xff\xff" * 20000 +
+                                              zlib.compress(b"\0\0")[2:]) +
+                png_chunk(b"IEND", b""))
+    # BMP forms not taken, as their headers give them.
+    bits8 = bmp_file(4, 2, 8, [[0, 1, 1, 0]] * 2, [(0, 0, 0), (255, 255, 255)])
+    def bmp_as(compression=None, bits=None, header=None):
+        data = bytearray(bits8)
+        if compression is not None:
+            data[30:34] = struct.pack("<I", compression)
+        if bits is not None:
+            data[28:30] = struct.pack("<H", bits)
+        return bytes(data)
+    # The baseline JPEG as other kinds of frame, and without its
+    # quantization tables; the progressive one with 300 scans more.
+    segments = jpeg_segments(jpeg)
+    sof = next(start for marker, start, end in segments if marker == 0xc0)
+    def jpeg_as(marker=None, precision=None):
+        data = bytearray(jpeg)
+        if marker is not None:
+            data[sof + 1] = marker
+        if precision is not None:
+            data[sof + 4] = precision
+        return bytes(data)
+    no_dqt = (jpeg[:2] + b"".join(jpeg[start:end] for marker, start, end in segments
+                                  if marker != 0xdb) + jpeg[segments[-1][2]:])
+    no_dqt_sos = len(no_dqt) - (len(jpeg) - segments[-1][1]) + 2
+    with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
+        progressive = jpeg_in.read()
+    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
+    many_scans = progressive[:-2] + empty_scan * 300 + b"\xff\xd9"
+    scan_101 = (len(progressive) - 2 + (101 - 1 - progressive.count(b"\xff\xda")) *
+                len(empty_scan) + 2)
+
     table = [
         ([], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
         (["only.png"], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
@@ -477,6 +657,55 @@ def refusals(work, cases):
         ([write("no_tables.jpg", no_tables), "out.bin"], 2,
          "vornix-image: no_tables.jpg: damaged JPEG file: a scan with an undefined Huffman "
          "table at byte %d\n" % sos_at),
+        ([write("pal_past.png", pal_past), "out.bin"], 2,
+         "vornix-image: pal_past.png: damaged PNG file: pixel 2, 0 has a palette index past "
+         "the 2 entries of its PLTE chunk\n"),
+        ([write("bmp_past.bmp", bmp_past), "out.bin"], 2,
+         "vornix-image: bmp_past.bmp: damaged BMP file: pixel value 7 at 2, 0 is past its "
+         "palette of 2 colours\n"),
+        ([write("gif_past.gif", gif_past), "out.bin"], 2,
+         "vornix-image: gif_past.gif: damaged GIF file: colour index 5 past its colour table "
+         "of 4 entries\n"),
+        ([write("gif_short.gif", gif_short), "out.bin"], 2,
+         "vornix-image: gif_short.gif: truncated GIF file: its image data ends after 10 of "
+         "its 64 pixels\n"),
+        ([write("gif_long.gif", gif_long), "out.bin"], 2,
+         "vornix-image: gif_long.gif: damaged GIF file: its LZW data goes on past its last "
+         "pixel (more than 4098 codes or pixels for 1 pixels)\n"),
+        ([write("gif_local_cut.gif", gif_local_cut), "out.bin"], 2,
+         "vornix-image: gif_local_cut.gif: truncated GIF file: it ends inside its first "
+         "image\n"),
+        ([write("gif_outside.gif", gif_outside), "out.bin"], 2,
+         "vornix-image: gif_outside.gif: damaged GIF file: its first image, 3 x 3 pixels at "
+         "2, 2, lies outside its 4 x 4 screen\n"),
+        ([write("png_long.png", png_long), "out.bin"], 2,
+         "vornix-image: png_long.png: damaged PNG file: more than 65538 bytes of compressed "
+         "data for 1 x 1 pixels\n"),
+        ([write("rle8.bmp", bmp_as(compression=1)), "out.bin"], 2,
+         "vornix-image: rle8.bmp: RLE8-compressed BMP file: not supported\n"),
+        ([write("rle4.bmp", bmp_as(compression=2, bits=4)), "out.bin"], 2,
+         "vornix-image: rle4.bmp: RLE4-compressed BMP file: not supported\n"),
+        ([write("jpeg.bmp", bmp_as(compression=4, bits=0)), "out.bin"], 2,
+         "vornix-image: jpeg.bmp: BMP file holding a JPEG image: not supported\n"),
+        ([write("bits2.bmp", bmp_as(bits=2)), "out.bin"], 2,
+         "vornix-image: bits2.bmp: 2-bit BMP file: not supported\n"),
+        ([write("bits7.bmp", bmp_as(bits=7)), "out.bin"], 2,
+         "vornix-image: bits7.bmp: damaged BMP file: bits a pixel: 7\n"),
+        ([write("arithmetic.jpg", jpeg_as(marker=0xc9)), "out.bin"], 2,
+         "vornix-image: arithmetic.jpg: arithmetic-coded JPEG file: not supported\n"),
+        ([write("lossless.jpg", jpeg_as(marker=0xc3)), "out.bin"], 2,
+         "vornix-image: lossless.jpg: lossless JPEG file: not supported\n"),
+        ([write("bits12.jpg", jpeg_as(marker=0xc1, precision=12)), "out.bin"], 2,
+         "vornix-image: bits12.jpg: 12-bit JPEG file: not supported\n"),
+        ([write("no_dqt.jpg", no_dqt), "out.bin"], 2,
+         "vornix-image: no_dqt.jpg: damaged JPEG file: a scan with an undefined quantization "
+         "table at byte %d\n" % no_dqt_sos),
+        ([write("many_scans.jpg", many_scans), "out.bin"], 2,
+         "vornix-image: many_scans.jpg: damaged JPEG file: more than 100 scans for its 1 "
+         "components at byte %d\n" % scan_101),
+        ([write("huge.pgm", b"P5 99999999999999999999999 1 255\n"), "out.bin"], 2,
+         "vornix-image: huge.pgm: 99999999999999999999999 x 1 pixels: a bitmap's width and "
+         "height are at most 65535\n"),
         ([write("truncated.pgm", b"P5 4 4 255\n" + bytes(15)), "out.bin"], 2,
          "vornix-image: truncated.pgm: truncated PNM file: 15 of 16 bytes of pixels\n"),
         ([write("short.ppm", b"P3 2 1 255\n1 2 3 4 5\n"), "out.bin"], 2,
@@ -492,7 +721,7 @@ def refusals(work, cases):
         ([write("nosize.pgm", b"P5\n# no sizes\n"), "out.bin"], 2,
          "vornix-image: nosize.pgm: damaged PNM header\n"),
         (["rgb.png", "no/such/dir/out.bin"], 3,
-         "vornix-image: no/such/dir/out.bin: cannot be written\n"),
+         "vornix-image: no/such/dir/out.bin: cannot be written: No such file or directory\n"),
     ]
     # A file larger than any image taken is refused without being decoded.
     with open(os.path.join(work, "large.pgm"), "wb") as large:
@@ -519,7 +748,8 @@ def main():
             for layout in LAYOUTS:
                 check_conversion(program, work, name, path, rows, layout, [])
         # The options, over images with soft alpha, hard alpha and none.
-        for name in ("rgba_soft.png", "rgba_hard.png", "grey8.png", "transparent.gif"):
+        for name in ("rgba_soft.png", "rgba_hard.png", "grey8.png", "transparent.gif",
+                     "alpha_edge.png"):
             path, rows = cases[name]
             for layout in LAYOUTS:
                 check_conversion(program, work, name, path, rows, layout,
