@@ -3,6 +3,7 @@
 """vornix-image end to end, over a table of images the test makes itself.
 
     image_test.py <vornix-image> [--emulator PROGRAM] [--native VORNIX-IMAGE]
+                  [--memcheck VALGRIND --bitmaps VORNIX-BITMAPS]
 
 Every image is converted into every layout; each bitmap file is read back
 here and compared pixel by pixel with the image as PIL decodes it, put
@@ -10,6 +11,11 @@ through the layouts' formulas. Then the refused images and arguments, each
 with its exact message, its status, and the bitmap file left as it was.
 With --emulator the program runs under it (qemu-user, wine); with --native
 every conversion is also run by that program and must give the same bytes.
+With --memcheck every image is converted once and every refusal run under
+valgrind's memcheck, which must find no error; and vornix-bitmaps converts
+all the images in one run under it, which must give the bytes of a run
+without it (no pixel from memory a decoder did not write, nor from the
+image before).
 """
 import argparse
 import io
@@ -320,13 +326,15 @@ def make_cases(directory):
     blocks.putdata([((x // 8) * 80 + (y // 8) * 40) % 256 for y in range(16) for x in range(24)])
     add("baseline.jpg", image=blocks, quality=100)
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
-    # Its DC scan alone: the coefficients no scan reaches are zero, and the
-    # flat blocks still decode exactly.
+    # Without its DC scan, a damaged file: the coefficients no scan reaches
+    # are zero, so the flat blocks are all 128, after the level shift.
     with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
         progressive = jpeg_in.read()
-    first_scan = jpeg_segments(progressive)[-1][2]
-    second = progressive.index(b"\xff\xda", first_scan)
-    add("dc_only.jpg", progressive[:second] + b"\xff\xd9", cases["progressive.jpg"][1])
+    first_scan, data = jpeg_segments(progressive)[-1][1:]
+    while not (progressive[data] == 0xff and progressive[data + 1] != 0):
+        data += 1
+    add("no_dc_scan.jpg", progressive[:first_scan] + progressive[data:],
+        [[(128, 128, 128, 255)] * 24 for y in range(16)])
     bits = [[(x * y + x) % 3 == 0 and 1 or 0 for x in range(13)] for y in range(5)]
     add("plain.pbm", pnm_file(1, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
     add("raw.pbm", pnm_file(4, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
@@ -415,9 +423,15 @@ def read_back(data, layout, width, height):
 
 # ------------------------------------------------------------- running
 
+MEMCHECK = ["--quiet", "--error-exitcode=99", "--leak-check=full",
+            "--errors-for-leak-kinds=definite,indirect,possible"]
+
+
 class Program:
-    def __init__(self, path, emulator, native):
+    def __init__(self, path, emulator, native, memcheck=None):
         self.command = ([emulator] if emulator else []) + [path]
+        if memcheck:
+            self.command = [memcheck] + MEMCHECK + self.command
         self.native = native
 
     def run(self, args, cwd):
@@ -738,12 +752,17 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--emulator")
     parser.add_argument("--native")
+    parser.add_argument("--memcheck")
+    parser.add_argument("--bitmaps")
     args = parser.parse_args()
     program = Program(os.path.abspath(args.program), args.emulator,
-                      args.native and os.path.abspath(args.native))
+                      args.native and os.path.abspath(args.native), args.memcheck)
 
     with tempfile.TemporaryDirectory() as work:
         cases = make_cases(work)
+        if args.memcheck:
+            memcheck_run(program, work, cases, args.memcheck, os.path.abspath(args.bitmaps))
+            return report()
         for name, (path, rows) in cases.items():
             for layout in LAYOUTS:
                 check_conversion(program, work, name, path, rows, layout, [])
@@ -781,6 +800,37 @@ def main():
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE)
 
+    return report()
+
+
+def memcheck_run(program, work, cases, valgrind, bitmaps):
+    for name, (path, rows) in cases.items():
+        check_conversion(program, work, name, path, rows, "rgba8888", [])
+    for arguments, status, stderr in refusals(work, cases):
+        if status == 2 and not arguments[0].startswith("large"):
+            check_refusal(program, work, arguments, status, stderr)
+    # Names of their own: plain.pbm and plain.pgm would both be "plain".
+    images = []
+    for name, (path, rows) in sorted(cases.items()):
+        images.append(os.path.join(work, name.replace(".", "_") + os.path.splitext(name)[1]))
+        os.link(path, images[-1])
+    outputs = []
+    for prefix in ([], [valgrind] + MEMCHECK):
+        directory = os.path.join(work, "bitmaps%d" % len(outputs))
+        os.mkdir(directory)
+        run = subprocess.run(prefix + [bitmaps, "-o", directory] + images, cwd=work,
+                             stderr=subprocess.PIPE)
+        if run.returncode != 0:
+            fail("vornix-bitmaps %s: status %d, %r" % (" ".join(prefix), run.returncode,
+                                                      run.stderr))
+            return
+        with open(os.path.join(directory, "bitmap.inc"), "rb") as inc:
+            outputs.append(inc.read())
+    if outputs[0] != outputs[1]:
+        fail("vornix-bitmaps gives other bytes under valgrind")
+
+
+def report():
     if failures:
         print("%d failure(s)" % len(failures))
         return 1
