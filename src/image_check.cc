@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "image_limits.h"
@@ -47,17 +48,21 @@ std::uint32_t little_endian32(const unsigned char* p) {
 
 // The bytes of a PNG's filtered rows: a filter byte and the packed samples
 // of every row, of each of the seven passes when it is interlaced.
+// `rows` counts the rows.
 std::uint64_t png_raw_bytes(std::uint64_t width, std::uint64_t height,
-                            unsigned depth, unsigned colour, bool interlaced) {
+                            unsigned depth, unsigned colour, bool interlaced,
+                            std::uint64_t& rows) {
   const unsigned channels = colour == 2   ? 3
                             : colour == 4 ? 2
                             : colour == 6 ? 4
                                           : 1;
   const std::uint64_t bits = std::uint64_t{depth > 16 ? 16 : depth} * channels;
-  auto rows = [bits](std::uint64_t w, std::uint64_t h) {
+  rows = 0;
+  auto pass_bytes = [bits, &rows](std::uint64_t w, std::uint64_t h) {
+    if (w != 0) rows += h;
     return w == 0 ? 0 : h * (1 + (w * bits + 7) / 8);
   };
-  if (!interlaced) return rows(width, height);
+  if (!interlaced) return pass_bytes(width, height);
   // Each pass's first column and row, and its steps.
   constexpr unsigned kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
                                       {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
@@ -68,9 +73,46 @@ std::uint64_t png_raw_bytes(std::uint64_t width, std::uint64_t height,
         width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
     std::uint64_t h =
         height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
-    total += rows(w, h);
+    total += pass_bytes(w, h);
   }
   return total;
+}
+
+// The compressed data of the IDAT chunks before byte `end`, `data` bytes,
+// walked for its blocks with Huffman codes.
+bool check_png_blocks(const unsigned char* bytes, std::size_t end,
+                      std::uint64_t data, std::uint64_t raw, std::uint64_t rows,
+                      const ImageFacts& facts, char* message,
+                      std::size_t message_size) {
+  unsigned char* stream =
+      static_cast<unsigned char*>(std::malloc(data == 0 ? 1 : data));
+  if (stream == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  std::size_t filled = 0;
+  for (std::size_t at = 8; at < end;) {
+    const std::uint32_t length = big_endian32(bytes + at);
+    if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+      std::memcpy(stream + filled, bytes + at + 8, length);
+      filled += length;
+    }
+    at += 12 + std::size_t{length};
+  }
+  const std::uint64_t limit = png_block_limit(raw, rows);
+  ZlibWalk walk;
+  walk_zlib(stream, filled, limit, walk);
+  std::free(stream);
+  if (walk.coded_blocks > limit) {
+    std::snprintf(message, message_size,
+                  "damaged PNG file: more than %llu deflate blocks with "
+                  "Huffman codes for %llu x %llu pixels",
+                  static_cast<unsigned long long>(limit),
+                  static_cast<unsigned long long>(facts.width),
+                  static_cast<unsigned long long>(facts.height));
+    return false;
+  }
+  return true;
 }
 
 bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
@@ -87,8 +129,10 @@ bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
   const unsigned depth = size >= 33 ? bytes[24] : 8;
   const unsigned colour = size >= 33 ? bytes[25] : 0;
   const bool interlaced = size >= 33 && bytes[28] != 0;
-  const std::uint64_t data_limit = png_data_limit(
-      png_raw_bytes(facts.width, facts.height, depth, colour, interlaced));
+  std::uint64_t rows = 0;
+  const std::uint64_t raw =
+      png_raw_bytes(facts.width, facts.height, depth, colour, interlaced, rows);
+  const std::uint64_t data_limit = png_data_limit(raw);
   std::uint64_t data = 0;
   std::size_t at = 8;
   for (;;) {
@@ -115,7 +159,9 @@ bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
           at);
       return false;
     }
-    if (std::memcmp(type, "IEND", 4) == 0) return true;
+    if (std::memcmp(type, "IEND", 4) == 0)
+      return check_png_blocks(bytes, at, data, raw, rows, facts, message,
+                              message_size);
     if (std::memcmp(type, "PLTE", 4) == 0 && colour == 3 && depth <= 8 &&
         length % 3 == 0 && length / 3 < (1u << depth)) {
       facts.palette_chunk = at;

@@ -41,4 +41,18 @@ bool check_image_structure(const unsigned char* bytes, std::size_t size,
                            Layout layout, ImageFacts& facts, char* message,
                            std::size_t message_size);
 
+// What a walk through a zlib stream found: its blocks, those with Huffman
+// codes among them, and the bytes they give.
+struct ZlibWalk {
+  std::uint64_t blocks = 0;
+  std::uint64_t coded_blocks = 0;
+  std::uint64_t output = 0;
+};
+
+// Walks the zlib stream in `bytes` up to its last block, where its data
+// ends or breaks (left to the decoder to report), or past `block_limit`
+// blocks with Huffman codes, whichever comes first.
+void walk_zlib(const unsigned char* bytes, std::size_t size,
+               std::uint64_t block_limit, ZlibWalk& walk);
+
 #endif  // VORNIX_IMAGE_CHECK_H_

@@ -8,6 +8,10 @@ std::uint64_t png_data_limit(std::uint64_t raw_bytes) {
   return raw_bytes + raw_bytes / 8 + 65536;
 }
 
+std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows) {
+  return rows + raw_bytes / 32 + 1024;
+}
+
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
                       char* message, std::size_t message_size) {
   if (width == 0 || height == 0) {
