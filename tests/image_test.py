@@ -580,9 +580,16 @@ def refusals(work, cases):
     png_long = (png_long[:at - 4] + png_chunk(b"IDAT", b"\x78\x01" + b"\0\0\0\xff\xff" * 20000 +
                                               zlib.compress(b"\0\0")[2:]) +
                 png_chunk(b"IEND", b""))
+    # 1 x 1 grey after 2000 empty blocks of fixed codes (10 bits each).
+    png_blocks = png_file(1, 1, 8, 0, [b"\0"])
+    at = png_blocks.index(b"IDAT")
+    empty_blocks = sum(0b010 << (10 * i) for i in range(4)).to_bytes(5, "little") * 500
+    png_blocks = (png_blocks[:at - 4] +
+                  png_chunk(b"IDAT", b"\x78\x01" + empty_blocks + zlib.compress(b"\0\0")[2:]) +
+                  png_chunk(b"IEND", b""))
     # BMP forms not taken, as their headers give them.
     bits8 = bmp_file(4, 2, 8, [[0, 1, 1, 0]] * 2, [(0, 0, 0), (255, 255, 255)])
-    def bmp_as(compression=None, bits=None, header=None):
+    def bmp_as(compression=None, bits=None):
         data = bytearray(bits8)
         if compression is not None:
             data[30:34] = struct.pack("<I", compression)
@@ -695,6 +702,9 @@ def refusals(work, cases):
         ([write("png_long.png", png_long), "out.bin"], 2,
          "vornix-image: png_long.png: damaged PNG file: more than 65538 bytes of compressed "
          "data for 1 x 1 pixels\n"),
+        ([write("png_blocks.png", png_blocks), "out.bin"], 2,
+         "vornix-image: png_blocks.png: damaged PNG file: more than 1025 deflate blocks with "
+         "Huffman codes for 1 x 1 pixels\n"),
         ([write("rle8.bmp", bmp_as(compression=1)), "out.bin"], 2,
          "vornix-image: rle8.bmp: RLE8-compressed BMP file: not supported\n"),
         ([write("rle4.bmp", bmp_as(compression=2, bits=4)), "out.bin"], 2,
