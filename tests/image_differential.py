@@ -13,6 +13,8 @@ failure:
     image, forms not supported, sizes a bitmap cannot hold);
   - a transparent GIF pixel is 0, 0, 0, 0, and so is every pixel outside
     the first image of a GIF screen larger than that image;
+  - the 5-bit channels of a 16-bit BMP are widened by repeating their bits,
+    where PIL rounds v * 255 / 31 down: they may differ by 1;
   - a JPEG's samples may differ by a few levels (the inverse DCT and chroma
     upsampling are the decoder's own, within what the JPEG standard allows).
 """
@@ -101,7 +103,8 @@ def main():
                                 frame[0] <= x < frame[0] + frame[2] and
                                 frame[1] <= y < frame[1] + frame[3])):
                             b = (0, 0, 0, 0)
-                        tolerance = JPEG_TOLERANCE if kind == "JPEG" else 0
+                        tolerance = (JPEG_TOLERANCE if kind == "JPEG" else
+                                     1 if kind == "BMP" and data[28] == 16 else 0)
                         if any(abs(x - y) > tolerance for x, y in zip(a, b)):
                             problem = "pixel %d is %r, PIL %r" % (i, a, b)
                             break

@@ -292,6 +292,13 @@ def make_cases(directory):
     colours = [(200, 10, 10), (10, 200, 10), (10, 10, 200), (250, 250, 0)]
     add("top_down8.bmp", bmp_file(9, 5, 8, ramp, colours, top_down=True),
         [[colours[v] + (255,) for v in row] for row in ramp])
+    # 16 bits, 5 a channel, widened by repeating their bits (where PIL
+    # rounds down v * 255 / 31).
+    fields = [[(x * 4 + y) << 10 | (31 - x) << 5 | y * 9 for x in range(7)] for y in range(3)]
+    widen = [v << 3 | v >> 2 for v in range(32)]
+    add("bits16.bmp", bmp_file(7, 3, 16, fields),
+        [[(widen[v >> 10], widen[v >> 5 & 31], widen[v & 31], 255) for v in row]
+         for row in fields])
     # 32 bits without bit fields: the fourth byte is no alpha.
     fourth = [[(x * 97 + y * 41) % 256 << 24 | (x * 20) << 16 | (y * 30) << 8 | 7
                for x in range(6)] for y in range(4)]
@@ -326,6 +333,12 @@ def make_cases(directory):
     blocks.putdata([((x // 8) * 80 + (y // 8) * 40) % 256 for y in range(16) for x in range(24)])
     add("baseline.jpg", image=blocks, quality=100)
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
+    # The same as an extended sequential frame (SOF1), 8 bits a sample.
+    with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
+        baseline = jpeg_in.read()
+    extended = bytearray(baseline)
+    extended[next(start for marker, start, end in jpeg_segments(baseline) if marker == 0xc0) + 1] = 0xc1
+    add("extended.jpg", bytes(extended), cases["baseline.jpg"][1])
     # Without its DC scan, a damaged file: the coefficients no scan reaches
     # are zero, so the flat blocks are all 128, after the level shift.
     with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
