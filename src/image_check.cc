@@ -379,6 +379,11 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
                       static_cast<unsigned long long>(facts.height));
         return false;
       }
+      if (facts.frame_width == 0 || facts.frame_height == 0) {
+        std::snprintf(message, message_size,
+                      "damaged GIF file: its first image has no pixels");
+        return false;
+      }
       unsigned char flags = d[8];
       at += 9;
       if ((flags & 0x80) != 0) {
@@ -511,15 +516,19 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
                   static_cast<unsigned long long>(needed));
     return false;
   }
+  if (offset < 14 + std::uint64_t{header})
+    return damaged("pixels inside its header, at byte", offset);
   if (bits > 8) return true;
   // The palette runs from the header to the pixels, four bytes an entry,
   // and holds the colours the header says, all that the bits can index
   // when it says none.
-  const std::uint64_t room =
-      offset >= 14 + header ? (offset - 14 - header) / 4 : 0;
+  if (colours_used > (1u << bits))
+    return damaged("palette colours for its bits a pixel:", colours_used);
+  const std::uint64_t room = (offset - 14 - header) / 4;
+  if (room == 0) return damaged("no palette for its bits a pixel:", bits);
+  if (room > 256) return damaged("palette entries:", room);
   std::uint64_t entries = colours_used != 0 ? colours_used : 1u << bits;
   if (room < entries) entries = room;
-  if (entries == 0 || room > 256) return true;  // the decoder refuses it
   if (entries >= (1u << bits)) return true;
   const unsigned mask = (1u << bits) - 1;
   for (std::uint64_t y = 0; y < facts.height; ++y) {

@@ -10,7 +10,8 @@ difference must be one of the rules doc/reliability.md gives, else it is a
 failure:
   - PIL decodes what vornix-image refuses only where the refusal is one of
     the limits and checks PIL does not have (made-up pixels, work past the
-    image, forms not supported, sizes a bitmap cannot hold);
+    image, forms not supported, sizes a bitmap cannot hold, LZW codes that
+    break the table, a BMP header that contradicts itself);
   - a transparent GIF pixel is 0, 0, 0, 0, and so is every pixel outside
     the first image of a GIF screen larger than that image;
   - the 5-bit channels of a 16-bit BMP are widened by repeating their bits,
@@ -31,7 +32,9 @@ from PIL import Image
 STRICTER = ("past its palette", "palette index past", "colour index", "past its last pixel",
             "bytes of compressed data", "deflate blocks", "scans for its", "not supported",
             "width and height are at most", "bytes a bitmap holds", "has no pixels",
-            "damaged JPEG file", "damaged PNG file: bad checksum")
+            "damaged JPEG file", "damaged PNG file: bad checksum", "LZW code",
+            "does not start with a clear code", "palette colours for its bits",
+            "pixels inside its header")
 JPEG_TOLERANCE = 8
 
 
