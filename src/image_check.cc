@@ -159,9 +159,10 @@ bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
           at);
       return false;
     }
-    if (std::memcmp(type, "IEND", 4) == 0)
+    if (std::memcmp(type, "IEND", 4) == 0) {
       return check_png_blocks(bytes, at, data, raw, rows, facts, message,
                               message_size);
+    }
     if (std::memcmp(type, "PLTE", 4) == 0 && colour == 3 && depth <= 8 &&
         length % 3 == 0 && length / 3 < (1u << depth)) {
       facts.palette_chunk = at;
@@ -425,8 +426,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     std::snprintf(message, message_size, "%s: not supported", form);
     return false;
   };
-  auto damaged = [&](const char* what, unsigned long long value) {
-    std::snprintf(message, message_size, "damaged BMP file: %s %llu", what,
+  auto damaged = [&](const char* what, long long value) {
+    std::snprintf(message, message_size, "damaged BMP file: %s %lld", what,
                   value);
     return false;
   };
@@ -459,9 +460,9 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
         static_cast<std::int32_t>(little_endian32(bytes + 18));
     const std::int32_t height =
         static_cast<std::int32_t>(little_endian32(bytes + 22));
-    if (width < 0)
-      return damaged("a width of",
-                     static_cast<unsigned long long>(-std::int64_t{width}));
+    if (width < 0) {
+      return damaged("a width of", width);
+    }
     top_down = height < 0;
     facts.width = static_cast<std::uint64_t>(width);
     facts.height = static_cast<std::uint64_t>(top_down ? -std::int64_t{height}
@@ -516,8 +517,10 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
                   static_cast<unsigned long long>(needed));
     return false;
   }
-  if (offset < 14 + std::uint64_t{header})
-    return damaged("pixels inside its header, at byte", offset);
+  if (offset < 14 + std::uint64_t{header}) {
+    return damaged("pixels inside its header, at byte",
+                   static_cast<long long>(offset));
+  }
   if (bits > 8) return true;
   // The palette runs from the header to the pixels, four bytes an entry,
   // and holds the colours the header says, all that the bits can index
@@ -526,7 +529,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     return damaged("palette colours for its bits a pixel:", colours_used);
   const std::uint64_t room = (offset - 14 - header) / 4;
   if (room == 0) return damaged("no palette for its bits a pixel:", bits);
-  if (room > 256) return damaged("palette entries:", room);
+  if (room > 256)
+    return damaged("palette entries:", static_cast<long long>(room));
   std::uint64_t entries = colours_used != 0 ? colours_used : 1u << bits;
   if (room < entries) entries = room;
   if (entries >= (1u << bits)) return true;

@@ -53,9 +53,10 @@ bool build(Huffman& code, const unsigned char* lengths, int n) {
   }
   std::uint16_t offset[16];
   offset[1] = 0;
-  for (int length = 1; length < 15; ++length)
+  for (int length = 1; length < 15; ++length) {
     offset[length + 1] =
         static_cast<std::uint16_t>(offset[length] + code.count[length]);
+  }
   for (int i = 0; i < n; ++i) {
     if (lengths[i] != 0)
       code.symbol[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);

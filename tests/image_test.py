@@ -734,6 +734,8 @@ def refusals(work, cases):
         ([write("gif_empty.gif", gif_file((4, 4), (0, 0, 0, 3), colours4, lzw([], 2))),
           "out.bin"], 2,
          "vornix-image: gif_empty.gif: damaged GIF file: its first image has no pixels\n"),
+        ([write("negative.bmp", bits8[:18] + struct.pack("<i", -4) + bits8[22:]), "out.bin"], 2,
+         "vornix-image: negative.bmp: damaged BMP file: a width of -4\n"),
         ([write("bits7.bmp", bmp_as(bits=7)), "out.bin"], 2,
          "vornix-image: bits7.bmp: damaged BMP file: bits a pixel: 7\n"),
         ([write("arithmetic.jpg", jpeg_as(marker=0xc9)), "out.bin"], 2,
