@@ -588,6 +588,9 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
   unsigned char component_id[4] = {};
   unsigned char component_table[4] = {};
   std::size_t scans = 0;
+  JpegFrame frame;
+  JpegTables tables;
+  unsigned restart_interval = 0;
   std::size_t at = 2;
   for (;;) {
     if (at >= size) return truncated();
@@ -631,12 +634,23 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
         return damaged("a frame of neither 1, 3 nor 4 components", at);
       if (length < 8 + 3 * std::size_t{components})
         return damaged("a cut frame header", at);
+      frame.width = facts.width;
+      frame.height = facts.height;
+      frame.components = components;
       for (unsigned c = 0; c < components; ++c) {
-        component_id[c] = segment[6 + 3 * c];
+        component_id[c] = frame.id[c] = segment[6 + 3 * c];
+        frame.h[c] = segment[7 + 3 * c] >> 4;
+        frame.v[c] = segment[7 + 3 * c] & 15;
+        if (frame.h[c] < 1 || frame.h[c] > 4 || frame.v[c] < 1 ||
+            frame.v[c] > 4) {
+          return damaged("a sampling factor that is not 1 to 4", at);
+        }
         component_table[c] = segment[8 + 3 * c];
       }
     }
     if (marker == 0xc2) progressive = true;
+    if (marker == 0xdd && length >= 4)
+      restart_interval = unsigned{segment[0]} << 8 | segment[1];
     if (marker == 0xdb) {
       const std::size_t end = length - 2;
       for (std::size_t t = 0; t < end;) {
@@ -658,7 +672,10 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
           return damaged("a Huffman table of more than 256 codes", at);
         const unsigned kind = table[t] >> 4;
         const unsigned slot = table[t] & 15;
-        if (kind <= 1 && slot <= 3) defined |= 1u << (kind * 4 + slot);
+        if (kind <= 1 && slot <= 3) {
+          defined |= 1u << (kind * 4 + slot);
+          (kind == 0 ? tables.dc : tables.ac)[slot] = table + t + 1;
+        }
         t += 17 + codes;
         if (t > end) return damaged("a cut Huffman table", at);
       }
@@ -702,16 +719,25 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
         }
       }
     }
+    const std::size_t segment_at = at;
     at += length;
     if (marker == 0xda) {
       // The scan's entropy-coded data runs to the next marker: 0xff that is
       // not a stuffed zero or a restart marker.
+      const std::size_t data = at;
       while (at + 1 < size &&
              !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
                (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7))) {
         ++at;
       }
       if (at + 1 >= size) return truncated();
+      // A progressive scan refines what others decoded: not walked.
+      if (!progressive &&
+          !check_sequential_scan(bytes, data, at, frame, segment, tables,
+                                 restart_interval, segment_at, message,
+                                 message_size)) {
+        return false;
+      }
     }
   }
 }

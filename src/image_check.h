@@ -55,4 +55,32 @@ struct ZlibWalk {
 void walk_zlib(const unsigned char* bytes, std::size_t size,
                std::uint64_t block_limit, ZlibWalk& walk);
 
+// A JPEG frame as its header gives it: the sides, and each component's
+// identifier and sampling factors.
+struct JpegFrame {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  unsigned components = 0;
+  unsigned char id[4] = {};
+  unsigned char h[4] = {};
+  unsigned char v[4] = {};
+};
+
+// The Huffman tables defined so far, each its 16 counts and then its
+// symbols, in the file; null for one not defined.
+struct JpegTables {
+  const unsigned char* dc[16] = {};
+  const unsigned char* ac[16] = {};
+};
+
+// Walks the entropy-coded data of a sequential scan, from byte `at` to the
+// marker at `end`, whose header (after its length) is `scan` and which
+// starts at byte `scan_at`: false with a message where the data breaks its
+// codes, lacks a restart marker or ends before the scan's last block.
+bool check_sequential_scan(const unsigned char* bytes, std::size_t at,
+                           std::size_t end, const JpegFrame& frame,
+                           const unsigned char* scan, const JpegTables& tables,
+                           unsigned restart_interval, std::size_t scan_at,
+                           char* message, std::size_t message_size);
+
 #endif  // VORNIX_IMAGE_CHECK_H_

@@ -11,7 +11,12 @@ failure:
   - PIL decodes what vornix-image refuses only where the refusal is one of
     the limits and checks PIL does not have (made-up pixels, work past the
     image, forms not supported, sizes a bitmap cannot hold, LZW codes that
-    break the table, a BMP header that contradicts itself);
+    break the table, a BMP header that contradicts itself, a netpbm sample
+    above its maxval or missing);
+  - of a netpbm file only the first image is read: what follows its last
+    sample is not, where PIL refuses tokens it does not take;
+  - a netpbm maxval other than 255 and 65535 is scaled to 255 and rounded,
+    where PIL's scaling may differ by 1;
   - a transparent GIF pixel is 0, 0, 0, 0, and so is every pixel outside
     the first image of a GIF screen larger than that image;
   - the 5-bit channels of a 16-bit BMP are widened by repeating their bits,
@@ -34,7 +39,8 @@ STRICTER = ("past its palette", "palette index past", "colour index", "past its 
             "width and height are at most", "bytes a bitmap holds", "has no pixels",
             "damaged JPEG file", "damaged PNG file: bad checksum", "LZW code",
             "does not start with a clear code", "palette colours for its bits",
-            "pixels inside its header")
+            "pixels inside its header", "above maxval", "truncated PNM file",
+            "truncated JPEG file")
 JPEG_TOLERANCE = 8
 
 
@@ -91,8 +97,9 @@ def main():
                     problem = "refused, PIL decodes it: " + run.stderr.strip()
             elif ours is not None and theirs is None:
                 # The one known gap: a JPEG scan whose entropy-coded data
-                # breaks off is decoded with zeros for what is missing.
-                if data[:3] != b"\xff\xd8\xff":
+                # breaks off is decoded with zeros for what is missing; and
+                # what follows a netpbm file's first image is not read.
+                if data[:3] != b"\xff\xd8\xff" and data[:1] != b"P":
                     problem = "converted, PIL refuses it"
             elif ours is not None:
                 kind, size, pixels = theirs
@@ -107,7 +114,8 @@ def main():
                                 frame[1] <= y < frame[1] + frame[3])):
                             b = (0, 0, 0, 0)
                         tolerance = (JPEG_TOLERANCE if kind == "JPEG" else
-                                     1 if kind == "BMP" and data[28] == 16 else 0)
+                                     1 if kind == "BMP" and data[28] == 16 else
+                                     1 if kind == "PPM" else 0)
                         if any(abs(x - y) > tolerance for x, y in zip(a, b)):
                             problem = "pixel %d is %r, PIL %r" % (i, a, b)
                             break

@@ -161,6 +161,20 @@ def jpeg_segments(jpeg):
         at += 2 + length
 
 
+def jpeg_restarts(blocks, markers=True):
+    """A grey baseline JPEG of `blocks` 8 x 8 blocks in a row, each only a
+    DC difference of 0 and an end of block, with a restart marker after
+    every block (RST0 to RST7, then RST0 again) or none: 128 everywhere."""
+    one_code = bytes([1] + [0] * 15) + b"\0"
+    data = b"".join(b"\x3f" + (bytes([0xff, 0xd0 + i % 8]) if markers and i < blocks - 1 else b"")
+                    for i in range(blocks))
+    return (b"\xff\xd8\xff\xdb\x00\x43\x00" + bytes([1] * 64) +
+            b"\xff\xc0\x00\x0b\x08" + struct.pack(">HH", 8, 8 * blocks) + b"\x01\x01\x11\x00" +
+            b"\xff\xc4\x00\x14\x00" + one_code + b"\xff\xc4\x00\x14\x10" + one_code +
+            b"\xff\xdd\x00\x04\x00\x01" + b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00" +
+            data + b"\xff\xd9")
+
+
 def netpbm(command, data):
     return subprocess.run(command, input=data, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, check=True).stdout
@@ -333,6 +347,8 @@ def make_cases(directory):
     blocks.putdata([((x // 8) * 80 + (y // 8) * 40) % 256 for y in range(16) for x in range(24)])
     add("baseline.jpg", image=blocks, quality=100)
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
+    # A restart marker after every block, RST0 to RST7 and round again.
+    add("restart.jpg", jpeg_restarts(10), [[(128, 128, 128, 255)] * 80] * 8)
     # The same as an extended sequential frame (SOF1), 8 bits a sample.
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         baseline = jpeg_in.read()
@@ -738,6 +754,12 @@ def refusals(work, cases):
          "vornix-image: negative.bmp: damaged BMP file: a width of -4\n"),
         ([write("bits7.bmp", bmp_as(bits=7)), "out.bin"], 2,
          "vornix-image: bits7.bmp: damaged BMP file: bits a pixel: 7\n"),
+        ([write("cut_scan.jpg", jpeg[:segments[-1][2]] + b"\xff\xd9"), "out.bin"], 2,
+         "vornix-image: cut_scan.jpg: truncated JPEG file: the scan at byte %d ends after 0 "
+         "of its 6 blocks\n" % (segments[-1][1] + 2)),
+        ([write("no_restart.jpg", jpeg_restarts(3, markers=False)), "out.bin"], 2,
+         "vornix-image: no_restart.jpg: damaged JPEG file: a restart marker missing in the "
+         "scan at byte %d\n" % (jpeg_restarts(3, markers=False).index(b"\xff\xda") + 2)),
         ([write("arithmetic.jpg", jpeg_as(marker=0xc9)), "out.bin"], 2,
          "vornix-image: arithmetic.jpg: arithmetic-coded JPEG file: not supported\n"),
         ([write("lossless.jpg", jpeg_as(marker=0xc3)), "out.bin"], 2,
