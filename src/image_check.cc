@@ -357,7 +357,15 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
     if (at >= size) return truncated();
     unsigned char introducer = bytes[at++];
     if (introducer == 0x21) {
-      if (at >= size) return truncated();
+      if (size - at < 2) return truncated();
+      // A graphic control extension is one sub-block of 4 bytes.
+      if (bytes[at] == 0xf9 && bytes[at + 1] != 4) {
+        std::snprintf(message, message_size,
+                      "damaged GIF file: a graphic control extension of %u "
+                      "bytes at byte %zu",
+                      bytes[at + 1], at - 1);
+        return false;
+      }
       ++at;  // the extension's label
       if (!skip_sub_blocks()) return truncated();
     } else if (introducer == 0x2c) {
@@ -469,6 +477,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
                                                        : std::int64_t{height});
     bits = bytes[28] | bytes[29] << 8;
     compression = little_endian32(bytes + 30);
+    if ((bytes[26] | bytes[27] << 8) != 1)
+      return damaged("planes:", bytes[26] | bytes[27] << 8);
     colours_used = little_endian32(bytes + 46);
   }
   switch (compression) {

@@ -40,7 +40,8 @@ STRICTER = ("past its palette", "palette index past", "colour index", "past its 
             "damaged JPEG file", "damaged PNG file: bad checksum", "LZW code",
             "does not start with a clear code", "palette colours for its bits",
             "pixels inside its header", "above maxval", "truncated PNM file",
-            "truncated JPEG file")
+            "truncated JPEG file", "it ends inside its first image",
+            "a graphic control extension of", "planes:")
 JPEG_TOLERANCE = 8
 
 

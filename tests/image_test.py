@@ -747,6 +747,12 @@ def refusals(work, cases):
         ([write("colours.bmp", bits8[:46] + struct.pack("<I", 300) + bits8[50:]), "out.bin"], 2,
          "vornix-image: colours.bmp: damaged BMP file: palette colours for its bits a pixel: "
          "300\n"),
+        ([write("gif_control.gif", gif_short[:25] + b"!\xf9\x05" + bytes(5) + b"\0" +
+                gif_short[25:]), "out.bin"], 2,
+         "vornix-image: gif_control.gif: damaged GIF file: a graphic control extension of 5 "
+         "bytes at byte 25\n"),
+        ([write("planes.bmp", bits8[:26] + b"\x02\x00" + bits8[28:]), "out.bin"], 2,
+         "vornix-image: planes.bmp: damaged BMP file: planes: 2\n"),
         ([write("gif_empty.gif", gif_file((4, 4), (0, 0, 0, 3), colours4, lzw([], 2))),
           "out.bin"], 2,
          "vornix-image: gif_empty.gif: damaged GIF file: its first image has no pixels\n"),
