@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,29 @@ bool copy_in_place(HANDLE from) {
   return copied;
 }
 
+// Sets errno for a system error, so that the callers, which report
+// strerror(errno), give the reason on Windows as elsewhere.
+void set_errno(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
 }  // namespace
 
 void start_program(int& argc, char**& argv) {
@@ -265,7 +289,10 @@ bool open_output_file(const char* name, OutputMode mode) {
   HANDLE handle = open_existing(target.c_str(), GENERIC_WRITE);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return false;
+    if (error != ERROR_FILE_NOT_FOUND) {
+      set_errno(error);
+      return false;
+    }
     final_path = target;
   } else {
     DWORD type = GetFileType(handle);
@@ -275,6 +302,7 @@ bool open_output_file(const char* name, OutputMode mode) {
                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (directory) {
       CloseHandle(handle);
+      errno = EISDIR;
       return false;
     }
     if (type != FILE_TYPE_DISK) {
@@ -294,6 +322,7 @@ bool open_output_file(const char* name, OutputMode mode) {
   }
 
   beside = create_temporary(final_path);
+  if (!beside) set_errno(GetLastError());
   if (beside || !exists) return beside;
   // No file can be made beside the existing one: the new content is
   // completed in the system's temporary directory and copied in place.
