@@ -531,7 +531,16 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     return damaged("pixels inside its header, at byte",
                    static_cast<long long>(offset));
   }
-  if (bits > 8) return true;
+  if (bits > 8) {
+    // Bit fields in a 40-byte header follow it, three masks.
+    const std::size_t header_end =
+        14 + std::size_t{header} + (header == 40 && compression == 3 ? 12 : 0);
+    if (offset > header_end) {
+      facts.bmp_header_end = header_end;
+      facts.bmp_pixels = offset;
+    }
+    return true;
+  }
   // The palette runs from the header to the pixels, four bytes an entry,
   // and holds the colours the header says, all that the bits can index
   // when it says none.

@@ -23,6 +23,11 @@ struct ImageFacts {
   bool gif = false;
   // BMP: a 32-bit file without bit fields, whose fourth byte is no alpha.
   bool opaque = false;
+  // BMP without a palette whose pixels do not follow its header at once
+  // (the library takes no gap there): where the header ends, and where the
+  // pixels start; 0 for none.
+  std::size_t bmp_header_end = 0;
+  std::size_t bmp_pixels = 0;
   // PNG with a palette of fewer entries than its bit depth can index: the
   // PLTE chunk's offset in the file and its entries.
   std::size_t palette_chunk = 0;

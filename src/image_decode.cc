@@ -69,6 +69,21 @@ bool pad_palette(const unsigned char* bytes, std::size_t size,
   return true;
 }
 
+// A BMP without a palette whose pixels start after a gap, copied without
+// it, the offset in its file header made the end of its header.
+unsigned char* close_bmp_gap(const unsigned char* bytes, std::size_t size,
+                             const ImageFacts& facts, std::size_t& new_size) {
+  new_size = size - (facts.bmp_pixels - facts.bmp_header_end);
+  unsigned char* copy = static_cast<unsigned char*>(std::malloc(new_size));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, bytes, facts.bmp_header_end);
+  std::memcpy(copy + facts.bmp_header_end, bytes + facts.bmp_pixels,
+              size - facts.bmp_pixels);
+  for (int i = 0; i < 4; ++i)
+    copy[10 + i] = static_cast<unsigned char>(facts.bmp_header_end >> (8 * i));
+  return copy;
+}
+
 // What the library gets wrong, put right in its pixels: a 32-bit BMP
 // without bit fields has no alpha; a GIF is transparent outside its first
 // image. False for a PNG pixel whose index is past its palette.
@@ -202,6 +217,14 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   PaddedPalette padded{};
   if (facts.palette_slots != 0) {
     if (!pad_palette(bytes, size, facts, padded)) {
+      std::snprintf(message, message_size, "out of memory");
+      return false;
+    }
+    bytes = padded.bytes;
+    size = padded.size;
+  } else if (facts.bmp_pixels != 0) {
+    padded.bytes = close_bmp_gap(bytes, size, facts, padded.size);
+    if (padded.bytes == nullptr) {
       std::snprintf(message, message_size, "out of memory");
       return false;
     }

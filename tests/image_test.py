@@ -75,7 +75,7 @@ def png_file(width, height, depth, colour, rows, ihdr_extra=b"", chunks=b""):
 
 
 def bmp_file(width, height, bits, pixels, palette=(), colours_used=0, header=40,
-             compression=0, masks=(), top_down=False):
+             compression=0, masks=(), top_down=False, gap=0):
     """A BMP built here from rows of pixel values (palette indices, or packed
     16- and 32-bit values, or (R, G, B) for 24 bits), rows top to bottom."""
     rows = []
@@ -95,13 +95,18 @@ def bmp_file(width, height, bits, pixels, palette=(), colours_used=0, header=40,
         rows.reverse()
     info = struct.pack("<iiHHIIiiII", width, -height if top_down else height, 1, bits,
                        compression, sum(map(len, rows)), 2835, 2835, colours_used, 0)
-    info += b"".join(struct.pack("<I", m) for m in masks)
-    info = struct.pack("<I", header) + info + bytes(header - 4 - len(info))
+    # Bit fields follow a 40-byte header; a larger one holds them.
+    fields = b"".join(struct.pack("<I", m) for m in masks)
+    if header == 40:
+        info = struct.pack("<I", header) + info + fields
+    else:
+        info += fields
+        info = struct.pack("<I", header) + info + bytes(header - 4 - len(info))
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-    offset = 14 + header + len(table)
+    offset = 14 + len(info) + len(table) + gap
     pixel_data = b"".join(rows)
     return (b"BM" + struct.pack("<IHHI", offset + len(pixel_data), 0, 0, offset) + info +
-            table + pixel_data)
+            table + b"\xee" * gap + pixel_data)
 
 
 def lzw(indices, minimum):
@@ -317,6 +322,13 @@ def make_cases(directory):
     fourth = [[(x * 97 + y * 41) % 256 << 24 | (x * 20) << 16 | (y * 30) << 8 | 7
                for x in range(6)] for y in range(4)]
     add("bits32_rgb.bmp", bmp_file(6, 4, 32, fourth),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, 255) for v in row] for row in fourth])
+    # Pixels after a gap (here a palette for display, allowed in a 24-bit
+    # file), and bit fields after a 40-byte header, with a gap after them.
+    add("gap.bmp", bmp_file(10, 7, 24, [[top.getpixel((x, y)) for x in range(10)]
+                                        for y in range(7)], gap=8))
+    add("fields_gap.bmp", bmp_file(6, 4, 32, fourth, compression=3, gap=4,
+                                   masks=(0xff0000, 0xff00, 0xff)),
         [[(v >> 16 & 255, v >> 8 & 255, v & 255, 255) for v in row] for row in fourth])
     # A V5 header's bit fields with an alpha mask: alpha taken.
     add("bits32_alpha.bmp", bmp_file(6, 4, 32, fourth, header=124, compression=3,
