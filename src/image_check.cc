@@ -649,8 +649,12 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
         return false;
       }
       components = segment[5];
-      if (components != 1 && components != 3 && components != 4)
-        return damaged("a frame of neither 1, 3 nor 4 components", at);
+      if (components == 0) return damaged("a frame of no components", at);
+      if (components != 1 && components != 3 && components != 4) {
+        char form[40];
+        std::snprintf(form, sizeof form, "%u-component", components);
+        return not_supported(form);
+      }
       if (length < 8 + 3 * std::size_t{components})
         return damaged("a cut frame header", at);
       frame.width = facts.width;

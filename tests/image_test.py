@@ -782,6 +782,8 @@ def refusals(work, cases):
          "vornix-image: arithmetic.jpg: arithmetic-coded JPEG file: not supported\n"),
         ([write("lossless.jpg", jpeg_as(marker=0xc3)), "out.bin"], 2,
          "vornix-image: lossless.jpg: lossless JPEG file: not supported\n"),
+        ([write("two.jpg", jpeg[:sof + 9] + b"\x02" + jpeg[sof + 10:]), "out.bin"], 2,
+         "vornix-image: two.jpg: 2-component JPEG file: not supported\n"),
         ([write("bits12.jpg", jpeg_as(marker=0xc1, precision=12)), "out.bin"], 2,
          "vornix-image: bits12.jpg: 12-bit JPEG file: not supported\n"),
         ([write("no_dqt.jpg", no_dqt), "out.bin"], 2,
