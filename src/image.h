@@ -105,16 +105,13 @@ std::string image_usage(std::size_t indent);
 // Each layout with its line of the table, for --help.
 std::string layout_help();
 
-// The largest input file taken, in bytes; a bitmap's pixels never need more.
-inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;
-
 // Whether `name` ends in the extension of an image taken (.png, .gif,
 // .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm, .pnm, in any case).
 bool is_image_name(const char* name);
 
 // Reads the whole file `name` into `bytes` (allocated with std::malloc, the
-// caller frees it), up to one byte past kImageFileLimit, so that a larger
-// file shows. False with the system's reason in `message`.
+// caller frees it), up to one byte past the largest file taken, so that a
+// larger file shows. False with the system's reason in `message`.
 bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
                      char* message, std::size_t message_size);
 
@@ -148,21 +145,6 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
 // The netpbm formats P1 to P6, as decode_image() but for these alone.
 bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
                 Pixels& pixels, char* message, std::size_t message_size);
-
-// Checks the structure around what the decoding library reads, which takes
-// truncated and damaged files without a word: the chunks and checksums of a
-// PNG, the blocks of a GIF up to its first image, the pixel array of a BMP,
-// the end marker of a JPEG. False with a message for a broken file.
-// A PNG's or BMP's sides are checked against `layout` here too, since the
-// library takes them for damage when they are very large.
-bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, char* message,
-                           std::size_t message_size);
-
-// Refuses, with a message, an image whose sides or pixel data in `layout`
-// do not fit a bitmap.
-bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      char* message, std::size_t message_size);
 
 // Fills `bitmap` with the header's width and height and the pixel data of
 // `pixels` in the options' layout; the size was checked by decode_image().

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-
+// Decoding an image whole: the structure checks, the decoding library, and
+// what the checks found the library leaves out put right after it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,14 +9,11 @@
 #include <stb_image.h>
 
 #include "image.h"
+#include "image_check.h"
+#include "image_limits.h"
 #include "image_stb.h"
 
 namespace {
-
-bool starts_with(const unsigned char* bytes, std::size_t size,
-                 const char* signature, std::size_t length) {
-  return size >= length && std::memcmp(bytes, signature, length) == 0;
-}
 
 // The decoding library's own bound on every allocation for one image: its
 // largest buffers are the decoded pixels (up to 8 bytes a pixel for 16-bit
@@ -27,63 +25,97 @@ std::size_t decoder_memory(std::size_t width, std::size_t height,
   return 16 * (width + 1) * height + file_size + 1024 * 1024;
 }
 
-}  // namespace
+// A PNG whose palette has fewer entries than its bit depth can index, with
+// the palette filled up to all of them with one colour no entry has (the
+// decoder's palette would hold whatever its memory held there), so that a
+// pixel of that colour after decoding is one whose index is past the
+// palette. The library does not read the chunk's checksum, checked already.
+struct PaddedPalette {
+  unsigned char* bytes;
+  std::size_t size;
+  unsigned char marker[3];
+};
 
-const char* image_format(const unsigned char* bytes, std::size_t size) {
-  if (starts_with(bytes, size, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
-  if (starts_with(bytes, size, "GIF87a", 6) ||
-      starts_with(bytes, size, "GIF89a", 6)) {
-    return "GIF";
+bool pad_palette(const unsigned char* bytes, std::size_t size,
+                 const ImageFacts& facts, PaddedPalette& padded) {
+  const unsigned char* entries = bytes + facts.palette_chunk + 8;
+  const std::size_t length = 3 * std::size_t{facts.palette_entries};
+  // At most 255 entries: one of the first 256 colours is free.
+  for (std::uint32_t colour = 0;; ++colour) {
+    padded.marker[0] = static_cast<unsigned char>(colour >> 16);
+    padded.marker[1] = static_cast<unsigned char>(colour >> 8);
+    padded.marker[2] = static_cast<unsigned char>(colour);
+    bool used = false;
+    for (std::size_t i = 0; i < length && !used; i += 3)
+      used = std::memcmp(entries + i, padded.marker, 3) == 0;
+    if (!used) break;
   }
-  if (starts_with(bytes, size, "\xff\xd8\xff", 3)) return "JPEG";
-  // "BM" and "P1" to "P6" are also widths that a bitmap file may have
-  // (16973, 20529 to 20534): a BMP needs one of the header sizes BMP files
-  // have after its file header, a netpbm file white space and then a
-  // number, a comment or more white space after its magic.
-  if (starts_with(bytes, size, "BM", 2) && size >= 18) {
-    const std::uint32_t header_size =
-        static_cast<std::uint32_t>(bytes[14]) |
-        static_cast<std::uint32_t>(bytes[15]) << 8 |
-        static_cast<std::uint32_t>(bytes[16]) << 16 |
-        static_cast<std::uint32_t>(bytes[17]) << 24;
-    constexpr std::uint32_t kHeaderSizes[] = {12, 40, 52, 56, 64, 108, 124};
-    for (std::uint32_t known : kHeaderSizes) {
-      if (header_size == known) return "BMP";
-    }
-    return nullptr;
-  }
-  const auto is_space = [](unsigned char c) {
-    return c != '\0' && std::strchr(" \t\n\r\v\f", c) != nullptr;
-  };
-  if (size >= 4 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
-      is_space(bytes[2]) &&
-      ((bytes[3] >= '0' && bytes[3] <= '9') || bytes[3] == '#' ||
-       is_space(bytes[3]))) {
-    return "PNM";
-  }
-  return nullptr;
+  const std::size_t added =
+      3 * std::size_t{facts.palette_slots - facts.palette_entries};
+  padded.size = size + added;
+  padded.bytes = static_cast<unsigned char*>(std::malloc(padded.size));
+  if (padded.bytes == nullptr) return false;
+  unsigned char* out = padded.bytes;
+  const std::size_t head = facts.palette_chunk + 8 + length;
+  std::memcpy(out, bytes, head);
+  const std::size_t new_length = length + added;
+  out[facts.palette_chunk] = static_cast<unsigned char>(new_length >> 24);
+  out[facts.palette_chunk + 1] = static_cast<unsigned char>(new_length >> 16);
+  out[facts.palette_chunk + 2] = static_cast<unsigned char>(new_length >> 8);
+  out[facts.palette_chunk + 3] = static_cast<unsigned char>(new_length);
+  for (std::size_t i = 0; i < added; i += 3)
+    std::memcpy(out + head + i, padded.marker, 3);
+  std::memcpy(out + head + added, bytes + head, size - head);
+  return true;
 }
 
-bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size) {
-  const char* format = image_format(bytes, size);
-  if (format == nullptr) {
-    std::snprintf(message, message_size,
-                  "not an image in a format taken (PNG, GIF, BMP, JPEG, PNM)");
-    return false;
-  }
-  if (size > kImageFileLimit) {
-    std::snprintf(message, message_size,
-                  "larger than %zu bytes, the most an image file may have",
-                  kImageFileLimit);
-    return false;
-  }
-  if (std::strcmp(format, "PNM") == 0) {
-    return decode_pnm(bytes, size, layout, pixels, message, message_size);
-  }
-  if (!check_image_structure(bytes, size, layout, message, message_size))
-    return false;
+// A BMP without a palette whose pixels start after a gap, copied without
+// it, the offset in its file header made the end of its header.
+unsigned char* close_bmp_gap(const unsigned char* bytes, std::size_t size,
+                             const ImageFacts& facts, std::size_t& new_size) {
+  new_size = size - (facts.bmp_pixels - facts.bmp_header_end);
+  unsigned char* copy = static_cast<unsigned char*>(std::malloc(new_size));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, bytes, facts.bmp_header_end);
+  std::memcpy(copy + facts.bmp_header_end, bytes + facts.bmp_pixels,
+              size - facts.bmp_pixels);
+  for (int i = 0; i < 4; ++i)
+    copy[10 + i] = static_cast<unsigned char>(facts.bmp_header_end >> (8 * i));
+  return copy;
+}
 
+// What the library gets wrong, put right in its pixels: a 32-bit BMP
+// without bit fields has no alpha; a GIF is transparent outside its first
+// image. False for a PNG pixel whose index is past its palette.
+bool fix_pixels(const ImageFacts& facts, const PaddedPalette* padded,
+                Pixels& pixels, char* message, std::size_t message_size) {
+  const std::size_t width = static_cast<std::size_t>(pixels.width);
+  const std::size_t height = static_cast<std::size_t>(pixels.height);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      unsigned char* p = pixels.rgba + 4 * (y * width + x);
+      if (facts.opaque) p[3] = 255;
+      if (facts.gif &&
+          (x < facts.frame_x || x >= facts.frame_x + facts.frame_width ||
+           y < facts.frame_y || y >= facts.frame_y + facts.frame_height)) {
+        std::memset(p, 0, 4);
+      }
+      if (padded != nullptr && std::memcmp(p, padded->marker, 3) == 0) {
+        std::snprintf(message, message_size,
+                      "damaged PNG file: pixel %zu, %zu has a palette index "
+                      "past the %u entries of its PLTE chunk",
+                      x, y, facts.palette_entries);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Decodes a file the checks took, as the library decodes it.
+bool decode_checked(const unsigned char* bytes, std::size_t size,
+                    const char* format, Layout layout, const ImageFacts& facts,
+                    Pixels& pixels, char* message, std::size_t message_size) {
   const int length = static_cast<int>(size);
   limit_decoder_memory(decoder_memory(0, 0, size));
   int width = 0;
@@ -93,6 +125,11 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     std::snprintf(message, message_size, "damaged %s file: %s", format,
                   stbi_failure_reason());
     return false;
+  }
+  // The library gives a top-down BMP's height as it is stored, negative.
+  if (facts.width != 0) {
+    width = static_cast<int>(facts.width);
+    height = static_cast<int>(facts.height);
   }
   if (!check_image_size(static_cast<std::uint64_t>(width),
                         static_cast<std::uint64_t>(height), layout, message,
@@ -150,6 +187,61 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   pixels.height = height;
   pixels.rgba = rgba;
   return true;
+}
+
+}  // namespace
+
+bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
+                  Pixels& pixels, char* message, std::size_t message_size) {
+  pixels = Pixels{};
+  const char* format = image_format(bytes, size);
+  if (format == nullptr) {
+    std::snprintf(message, message_size,
+                  "not an image in a format taken (PNG, GIF, BMP, JPEG, PNM)");
+    return false;
+  }
+  if (size > kImageFileLimit) {
+    std::snprintf(message, message_size,
+                  "larger than %zu bytes, the most an image file may have",
+                  kImageFileLimit);
+    return false;
+  }
+  if (std::strcmp(format, "PNM") == 0) {
+    return decode_pnm(bytes, size, layout, pixels, message, message_size);
+  }
+  ImageFacts facts;
+  if (!check_image_structure(bytes, size, layout, facts, message,
+                             message_size)) {
+    return false;
+  }
+  PaddedPalette padded{};
+  if (facts.palette_slots != 0) {
+    if (!pad_palette(bytes, size, facts, padded)) {
+      std::snprintf(message, message_size, "out of memory");
+      return false;
+    }
+    bytes = padded.bytes;
+    size = padded.size;
+  } else if (facts.bmp_pixels != 0) {
+    padded.bytes = close_bmp_gap(bytes, size, facts, padded.size);
+    if (padded.bytes == nullptr) {
+      std::snprintf(message, message_size, "out of memory");
+      return false;
+    }
+    bytes = padded.bytes;
+    size = padded.size;
+  }
+  const bool decoded =
+      decode_checked(bytes, size, format, layout, facts, pixels, message,
+                     message_size) &&
+      fix_pixels(facts, facts.palette_slots != 0 ? &padded : nullptr, pixels,
+                 message, message_size);
+  std::free(padded.bytes);
+  if (!decoded) {
+    std::free(pixels.rgba);
+    pixels.rgba = nullptr;
+  }
+  return decoded;
 }
 
 bool convert_image(const unsigned char* bytes, std::size_t size,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one table and parser of the image options, as every program takes
-// them; the image files known by name, and reading an image file whole.
+// them, and the image files known by name.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -248,49 +248,4 @@ bool is_image_name(const char* name) {
     if (std::strcmp(extension, known) == 0) return true;
   }
   return false;
-}
-
-bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
-                     char* message, std::size_t message_size) {
-  std::FILE* in = open_file(name, "rb");
-  if (in == nullptr) {
-    std::snprintf(message, message_size, "cannot be opened: %s",
-                  std::strerror(errno));
-    return false;
-  }
-  std::size_t capacity = 65536;
-  bytes = static_cast<unsigned char*>(std::malloc(capacity));
-  size = 0;
-  bool failed = bytes == nullptr;
-  if (failed) std::snprintf(message, message_size, "out of memory");
-  // fread() reads on to the end or to the buffer's end, so one short of a
-  // full buffer is the whole file: no further read to find the end.
-  while (!failed) {
-    errno = 0;
-    size += std::fread(bytes + size, 1, capacity - size, in);
-    if (size < capacity || size > kImageFileLimit) {
-      if (std::ferror(in) != 0) {
-        std::snprintf(message, message_size, "cannot be read: %s",
-                      errno != 0 ? std::strerror(errno) : "read error");
-        failed = true;
-      }
-      break;
-    }
-    capacity =
-        capacity * 2 > kImageFileLimit + 1 ? kImageFileLimit + 1 : capacity * 2;
-    unsigned char* grown =
-        static_cast<unsigned char*>(std::realloc(bytes, capacity));
-    if (grown == nullptr) {
-      std::snprintf(message, message_size, "out of memory");
-      failed = true;
-      break;
-    }
-    bytes = grown;
-  }
-  std::fclose(in);
-  if (failed) {
-    std::free(bytes);
-    bytes = nullptr;
-  }
-  return !failed;
 }

@@ -5,8 +5,10 @@
 // rounded. Only the first image of a file is read.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image.h"
+#include "image_limits.h"
 
 namespace {
 
@@ -34,10 +36,13 @@ void skip_space(Reader& in) {
 }
 
 // A decimal number after white space; false when there is none. Values past
-// `limit` come back as limit + 1, so that no number overflows.
-bool read_number(Reader& in, std::uint32_t limit, std::uint32_t& value) {
+// `limit` come back as limit + 1, so that no number overflows; `digits`
+// is left at its first digit.
+bool read_number(Reader& in, std::uint32_t limit, std::uint32_t& value,
+                 const unsigned char** digits = nullptr) {
   skip_space(in);
   if (in.at == in.end || *in.at < '0' || *in.at > '9') return false;
+  if (digits != nullptr) *digits = in.at;
   std::uint64_t number = 0;
   while (in.at < in.end && *in.at >= '0' && *in.at <= '9') {
     number = number * 10 + static_cast<unsigned>(*in.at - '0');
@@ -68,15 +73,41 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
   const bool colour = kind == 3 || kind == 6;
   Reader in{bytes + 2, bytes + size};
 
-  // Larger sides than these are refused by their size all the same.
-  constexpr std::uint32_t kSideLimit = 1u << 30;
+  const auto side_limit = static_cast<std::uint32_t>(kImageSideLimit);
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t maxval = 1;
-  if (!read_number(in, kSideLimit, width) ||
-      !read_number(in, kSideLimit, height) ||
+  const unsigned char* width_digits = nullptr;
+  const unsigned char* height_digits = nullptr;
+  if (!read_number(in, side_limit, width, &width_digits) ||
+      !read_number(in, side_limit, height, &height_digits) ||
       (!bits && !read_number(in, 65536, maxval))) {
     std::snprintf(message, message_size, "damaged PNM header");
+    return false;
+  }
+  if (width > side_limit || height > side_limit) {
+    // The sides as the file gives them, leading zeros and all; "too large"
+    // for one too long to print.
+    char sides[2][32];
+    const unsigned char* digits[2] = {width_digits, height_digits};
+    for (int i = 0; i < 2; ++i) {
+      std::size_t length = 0;
+      while (digits[i] + length < in.end && digits[i][length] >= '0' &&
+             digits[i][length] <= '9') {
+        ++length;
+      }
+      if (length < sizeof sides[i]) {
+        std::memcpy(sides[i], digits[i], length);
+        sides[i][length] = '\0';
+      } else {
+        std::snprintf(sides[i], sizeof sides[i], "too large");
+      }
+    }
+    std::snprintf(message, message_size,
+                  "%s x %s pixels: a bitmap's width and height are at most "
+                  "%llu",
+                  sides[0], sides[1],
+                  static_cast<unsigned long long>(kImageSideLimit));
     return false;
   }
   if (!check_image_size(width, height, layout, message, message_size)) {

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,7 @@ bool create_temporary(OutputFile& file, const std::wstring& base) {
     release_ending_signals();
     if (handle == INVALID_HANDLE_VALUE) {
       if (error == ERROR_FILE_EXISTS) continue;
+      SetLastError(error);
       return false;
     }
     file.descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
@@ -247,6 +249,29 @@ HANDLE handle_of(int descriptor) {
       _get_osfhandle(descriptor));
 }
 
+// Sets errno for a system error, so that the callers, which report
+// strerror(errno), give the reason on Windows as elsewhere.
+void set_errno(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
 }  // namespace
 
 void start_program(int& argc, char**& argv) {
@@ -300,7 +325,7 @@ bool open_output(OutputFile& file, OutputMode mode) {
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
-      errno = error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+      set_errno(error);
       return false;
     }
     file.final_path = file.target;
@@ -332,10 +357,8 @@ bool open_output(OutputFile& file, OutputMode mode) {
   }
 
   file.beside = create_temporary(file, file.final_path);
-  if (file.beside || !file.exists) {
-    if (!file.beside) errno = EACCES;
-    return file.beside;
-  }
+  if (!file.beside) set_errno(GetLastError());
+  if (file.beside || !file.exists) return file.beside;
   // No file can be made beside the existing one: the new content is
   // completed in the system's temporary directory and copied in place.
   wchar_t dir[MAX_PATH + 1];

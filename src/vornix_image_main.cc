@@ -3,6 +3,7 @@
 // layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,8 @@ int usage_error(const char* message, const char* value) {
 }
 
 // Writes the bitmap file: width and height big-endian, twelve zero bytes,
-// the pixel data. It replaces `name` only once it is complete.
+// the pixel data. It replaces `name` only once it is complete. False with
+// errno set when it cannot be written.
 bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   unsigned char header[kHeaderSize] = {};
   header[0] = static_cast<unsigned char>(bitmap.width >> 8);
@@ -126,8 +128,12 @@ int main(int argc, char* argv[]) {
   if (const char* warning = mono_ink_warning(bitmap, options)) {
     std::fprintf(stderr, "vornix-image: %s: warning: %s\n", files[0], warning);
   }
+  errno = 0;
   if (!write_bitmap_file(files[1], bitmap)) {
-    print_error(files[1], "cannot be written");
+    const int error = errno;
+    std::snprintf(message, sizeof message, "cannot be written: %s",
+                  error != 0 ? std::strerror(error) : "write error");
+    print_error(files[1], message);
     return kNotWritten;
   }
   return 0;

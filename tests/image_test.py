@@ -3,6 +3,7 @@
 """vornix-image end to end, over a table of images the test makes itself.
 
     image_test.py <vornix-image> [--emulator PROGRAM] [--native VORNIX-IMAGE]
+                  [--memcheck VALGRIND --bitmaps VORNIX-BITMAPS]
 
 Every image is converted into every layout; each bitmap file is read back
 here and compared pixel by pixel with the image as PIL decodes it, put
@@ -10,6 +11,11 @@ through the layouts' formulas. Then the refused images and arguments, each
 with its exact message, its status, and the bitmap file left as it was.
 With --emulator the program runs under it (qemu-user, wine); with --native
 every conversion is also run by that program and must give the same bytes.
+With --memcheck every image is converted once and every refusal run under
+valgrind's memcheck, which must find no error; and vornix-bitmaps converts
+all the images in one run under it, which must give the bytes of a run
+without it (no pixel from memory a decoder did not write, nor from the
+image before).
 """
 import argparse
 import io
@@ -57,12 +63,119 @@ def png_chunk(kind, data):
             struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
 
 
-def png_file(width, height, depth, colour, rows, ihdr_extra=b""):
-    """A PNG built here, for what PIL does not write."""
+def png_file(width, height, depth, colour, rows, ihdr_extra=b"", chunks=b""):
+    """A PNG built here, for what PIL does not write; `chunks` go between
+    IHDR and IDAT."""
     ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
     raw = b"".join(b"\0" + row for row in rows)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr + ihdr_extra) +
-            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+            chunks + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def bmp_file(width, height, bits, pixels, palette=(), colours_used=0, header=40,
+             compression=0, masks=(), top_down=False, gap=0):
+    """A BMP built here from rows of pixel values (palette indices, or packed
+    16- and 32-bit values, or (R, G, B) for 24 bits), rows top to bottom."""
+    rows = []
+    for row in pixels:
+        if bits == 24:
+            data = b"".join(bytes((b, g, r)) for r, g, b in row)
+        elif bits in (16, 32):
+            data = b"".join(struct.pack("<H" if bits == 16 else "<I", v) for v in row)
+        else:
+            value = 0
+            for v in row:
+                value = value << bits | v
+            value <<= -len(row) * bits % 8
+            data = value.to_bytes((len(row) * bits + 7) // 8, "big")
+        rows.append(data + bytes(-len(data) % 4))
+    if not top_down:
+        rows.reverse()
+    info = struct.pack("<iiHHIIiiII", width, -height if top_down else height, 1, bits,
+                       compression, sum(map(len, rows)), 2835, 2835, colours_used, 0)
+    # Bit fields follow a 40-byte header; a larger one holds them.
+    fields = b"".join(struct.pack("<I", m) for m in masks)
+    if header == 40:
+        info = struct.pack("<I", header) + info + fields
+    else:
+        info += fields
+        info = struct.pack("<I", header) + info + bytes(header - 4 - len(info))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + len(info) + len(table) + gap
+    pixel_data = b"".join(rows)
+    return (b"BM" + struct.pack("<IHHI", offset + len(pixel_data), 0, 0, offset) + info +
+            table + b"\xee" * gap + pixel_data)
+
+
+def lzw(indices, minimum):
+    """GIF LZW data for colour indices: every index a code of its own, a
+    clear code first and whenever the table is nearly full, an end code."""
+    clear = 1 << minimum
+    codes = [(clear, minimum + 1)]
+    width, next_code, previous = minimum + 1, clear + 2, None
+    for index in indices:
+        codes.append((index, width))
+        if previous is not None:
+            next_code += 1
+            if next_code == 1 << width and width < 12:
+                width += 1
+        previous = index
+        if next_code >= 4000:
+            codes.append((clear, width))
+            width, next_code, previous = minimum + 1, clear + 2, None
+    codes.append((clear + 1, width))
+    value = count = 0
+    data = bytearray()
+    for code, bits in codes:
+        value |= code << count
+        count += bits
+        while count >= 8:
+            data.append(value & 255)
+            value >>= 8
+            count -= 8
+    if count:
+        data.append(value)
+    return bytes(data)
+
+
+def gif_file(screen, frame, palette, data, minimum=2, background=0, local=False):
+    """A GIF of one image: screen (width, height), frame (x, y, width,
+    height), the palette global or local, LZW data put in sub-blocks."""
+    size = len(palette).bit_length() - 2
+    table = b"".join(bytes(c) for c in palette)
+    sub_blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255]
+                          for i in range(0, len(data), 255)) + b"\0"
+    flags = 0x80 | size
+    return (b"GIF89a" + struct.pack("<HHBBB", *screen, 0 if local else flags, background, 0) +
+            (b"" if local else table) + b"," + struct.pack("<HHHHB", *frame, flags if local else 0) +
+            (table if local else b"") + bytes([minimum]) + sub_blocks + b";")
+
+
+def jpeg_segments(jpeg):
+    """(marker, start, end) of each segment of a JPEG up to its first scan's
+    header; the entropy-coded data is not walked."""
+    segments, at = [], 2
+    while True:
+        marker = jpeg[at + 1]
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        segments.append((marker, at, at + 2 + length))
+        if marker == 0xda:
+            return segments
+        at += 2 + length
+
+
+def jpeg_restarts(blocks, markers=True):
+    """A grey baseline JPEG of `blocks` 8 x 8 blocks in a row, each only a
+    DC difference of 0 and an end of block, with a restart marker after
+    every block (RST0 to RST7, then RST0 again) or none: 128 everywhere."""
+    one_code = bytes([1] + [0] * 15) + b"\0"
+    data = b"".join(b"\x3f" + (bytes([0xff, 0xd0 + i % 8]) if markers and i < blocks - 1 else b"")
+                    for i in range(blocks))
+    return (b"\xff\xd8\xff\xdb\x00\x43\x00" + bytes([1] * 64) +
+            b"\xff\xc0\x00\x0b\x08" + struct.pack(">HH", 8, 8 * blocks) + b"\x01\x01\x11\x00" +
+            b"\xff\xc4\x00\x14\x00" + one_code + b"\xff\xc4\x00\x14\x10" + one_code +
+            b"\xff\xdd\x00\x04\x00\x01" + b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00" +
+            data + b"\xff\xd9")
 
 
 def netpbm(command, data):
@@ -188,12 +301,79 @@ def make_cases(directory):
     opaque = gradient(10, 7, "RGBA")
     opaque.putalpha(255)
     add("bits32.bmp", image=opaque)
+    # Top-down BMPs (negative height), with and without a palette.
+    top = gradient(10, 7, "RGB")
+    add("top_down.bmp", bmp_file(10, 7, 24, [[top.getpixel((x, y)) for x in range(10)]
+                                             for y in range(7)], top_down=True))
+    ramp = [[(x + y) % 4 for x in range(9)] for y in range(5)]
+    colours = [(200, 10, 10), (10, 200, 10), (10, 10, 200), (250, 250, 0)]
+    add("top_down8.bmp", bmp_file(9, 5, 8, ramp, colours, top_down=True),
+        [[colours[v] + (255,) for v in row] for row in ramp])
+    # 16 bits, 5 a channel, widened by repeating their bits (where PIL
+    # rounds down v * 255 / 31).
+    fields = [[(x * 4 + y) << 10 | (31 - x) << 5 | y * 9 for x in range(7)] for y in range(3)]
+    widen = [v << 3 | v >> 2 for v in range(32)]
+    add("bits16.bmp", bmp_file(7, 3, 16, fields),
+        [[(widen[v >> 10], widen[v >> 5 & 31], widen[v & 31], 255) for v in row]
+         for row in fields])
+    # 32 bits without bit fields: the fourth byte is no alpha.
+    fourth = [[(x * 97 + y * 41) % 256 << 24 | (x * 20) << 16 | (y * 30) << 8 | 7
+               for x in range(6)] for y in range(4)]
+    add("bits32_rgb.bmp", bmp_file(6, 4, 32, fourth),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, 255) for v in row] for row in fourth])
+    # Pixels after a gap (here a palette for display, allowed in a 24-bit
+    # file), and bit fields after a 40-byte header, with a gap after them.
+    add("gap.bmp", bmp_file(10, 7, 24, [[top.getpixel((x, y)) for x in range(10)]
+                                        for y in range(7)], gap=8))
+    add("fields_gap.bmp", bmp_file(6, 4, 32, fourth, compression=3, gap=4,
+                                   masks=(0xff0000, 0xff00, 0xff)),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, 255) for v in row] for row in fourth])
+    # A V5 header's bit fields with an alpha mask: alpha taken.
+    add("bits32_alpha.bmp", bmp_file(6, 4, 32, fourth, header=124, compression=3,
+                                     masks=(0xff0000, 0xff00, 0xff, 0xff000000)),
+        [[(v >> 16 & 255, v >> 8 & 255, v & 255, v >> 24) for v in row] for row in fourth])
+    # The palette may have fewer entries than the bits can index.
+    add("short_palette.png", png_file(5, 3, 8, 3, [bytes((x + y) % 3 for x in range(5))
+                                                   for y in range(3)],
+                                      chunks=png_chunk(b"PLTE", bytes((9, 8, 7, 0, 0, 0,
+                                                                       255, 0, 9)))),
+        [[((9, 8, 7), (0, 0, 0), (255, 0, 9))[(x + y) % 3] + (255,) for x in range(5)]
+         for y in range(3)])
+    # A GIF screen larger than its first image, with a background colour:
+    # outside the image it is transparent.
+    gif_colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    inside = [0, 1, 2, 3, 2, 1]
+    add("screen.gif", gif_file((6, 5), (2, 1, 3, 2), gif_colours, lzw(inside, 2), background=2),
+        [[gif_colours[inside[(y - 1) * 3 + x - 2]] + (255,) if 2 <= x < 5 and 1 <= y < 3
+          else (0, 0, 0, 0) for x in range(6)] for y in range(5)])
+    # The ink rule's edge: alpha 127 is no ink, 128 is, whatever the colour
+    # over the background.
+    edge = Image.new("RGBA", (6, 1))
+    edge.putdata([(0, 0, 0, a) for a in (0, 126, 127, 128, 129, 255)])
+    add("alpha_edge.png", image=edge)
     # Flat 8 x 8 blocks decode exactly in every JPEG decoder: only the DC
     # value of each block is non-zero.
     blocks = Image.new("L", (24, 16))
     blocks.putdata([((x // 8) * 80 + (y // 8) * 40) % 256 for y in range(16) for x in range(24)])
     add("baseline.jpg", image=blocks, quality=100)
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
+    # A restart marker after every block, RST0 to RST7 and round again.
+    add("restart.jpg", jpeg_restarts(10), [[(128, 128, 128, 255)] * 80] * 8)
+    # The same as an extended sequential frame (SOF1), 8 bits a sample.
+    with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
+        baseline = jpeg_in.read()
+    extended = bytearray(baseline)
+    extended[next(start for marker, start, end in jpeg_segments(baseline) if marker == 0xc0) + 1] = 0xc1
+    add("extended.jpg", bytes(extended), cases["baseline.jpg"][1])
+    # Without its DC scan, a damaged file: the coefficients no scan reaches
+    # are zero, so the flat blocks are all 128, after the level shift.
+    with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
+        progressive = jpeg_in.read()
+    first_scan, data = jpeg_segments(progressive)[-1][1:]
+    while not (progressive[data] == 0xff and progressive[data + 1] != 0):
+        data += 1
+    add("no_dc_scan.jpg", progressive[:first_scan] + progressive[data:],
+        [[(128, 128, 128, 255)] * 24 for y in range(16)])
     bits = [[(x * y + x) % 3 == 0 and 1 or 0 for x in range(13)] for y in range(5)]
     add("plain.pbm", pnm_file(1, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
     add("raw.pbm", pnm_file(4, 13, 5, 1, bits), pnm_expected(13, 5, 1, 1, bits, True))
@@ -510,9 +690,15 @@ def stored_entry(entry, palette_format):
 
 # ------------------------------------------------------------- running
 
+MEMCHECK = ["--quiet", "--error-exitcode=99", "--leak-check=full",
+            "--errors-for-leak-kinds=definite,indirect,possible"]
+
+
 class Program:
-    def __init__(self, path, emulator, native):
+    def __init__(self, path, emulator, native, memcheck=None):
         self.command = ([emulator] if emulator else []) + [path]
+        if memcheck:
+            self.command = [memcheck] + MEMCHECK + self.command
         self.native = native
 
     def run(self, args, cwd):
@@ -719,6 +905,62 @@ def refusals(work, cases):
     sos_at = len(no_tables) + 2
     no_tables += jpeg[at:]
 
+    # Made-up pixels: indices past the palette.
+    pal_past = png_file(4, 1, 8, 3, [bytes((0, 1, 7, 200))],
+                        chunks=png_chunk(b"PLTE", bytes((255, 0, 0, 0, 0, 255))))
+    bmp_past = bmp_file(4, 1, 8, [[0, 1, 7, 200]], [(255, 0, 0), (0, 0, 255)], colours_used=2)
+    colours4 = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    gif_past = gif_file((2, 1), (0, 0, 2, 1), colours4, lzw([1, 5], 3), minimum=3)
+    # LZW data that ends after 10 of 64 pixels; a 1 x 1 image whose data
+    # goes on for 20000 codes; a local colour table cut.
+    gif_short = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 10, 2))
+    gif_long = gif_file((1, 1), (0, 0, 1, 1), colours4, lzw([0] * 20000, 2))
+    gif_local = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 64, 2), local=True)
+    gif_local_cut = gif_local[:gif_local.index(b",") + 10 + 7]
+    gif_outside = gif_file((4, 4), (2, 2, 3, 3), colours4, lzw([1] * 9, 2))
+    # 1 x 1 grey with 100 KB of compressed data: empty stored blocks.
+    png_long = png_file(1, 1, 8, 0, [b"\0"])
+    at = png_long.index(b"IDAT")
+    png_long = (png_long[:at - 4] + png_chunk(b"IDAT", b"\x78\x01" + b"\0\0\0\xff\xff" * 20000 +
+                                              zlib.compress(b"\0\0")[2:]) +
+                png_chunk(b"IEND", b""))
+    # 1 x 1 grey after 2000 empty blocks of fixed codes (10 bits each).
+    png_blocks = png_file(1, 1, 8, 0, [b"\0"])
+    at = png_blocks.index(b"IDAT")
+    empty_blocks = sum(0b010 << (10 * i) for i in range(4)).to_bytes(5, "little") * 500
+    png_blocks = (png_blocks[:at - 4] +
+                  png_chunk(b"IDAT", b"\x78\x01" + empty_blocks + zlib.compress(b"\0\0")[2:]) +
+                  png_chunk(b"IEND", b""))
+    # BMP forms not taken, as their headers give them.
+    bits8 = bmp_file(4, 2, 8, [[0, 1, 1, 0]] * 2, [(0, 0, 0), (255, 255, 255)])
+    def bmp_as(compression=None, bits=None):
+        data = bytearray(bits8)
+        if compression is not None:
+            data[30:34] = struct.pack("<I", compression)
+        if bits is not None:
+            data[28:30] = struct.pack("<H", bits)
+        return bytes(data)
+    # The baseline JPEG as other kinds of frame, and without its
+    # quantization tables; the progressive one with 300 scans more.
+    segments = jpeg_segments(jpeg)
+    sof = next(start for marker, start, end in segments if marker == 0xc0)
+    def jpeg_as(marker=None, precision=None):
+        data = bytearray(jpeg)
+        if marker is not None:
+            data[sof + 1] = marker
+        if precision is not None:
+            data[sof + 4] = precision
+        return bytes(data)
+    no_dqt = (jpeg[:2] + b"".join(jpeg[start:end] for marker, start, end in segments
+                                  if marker != 0xdb) + jpeg[segments[-1][2]:])
+    no_dqt_sos = len(no_dqt) - (len(jpeg) - segments[-1][1]) + 2
+    with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
+        progressive = jpeg_in.read()
+    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
+    many_scans = progressive[:-2] + empty_scan * 300 + b"\xff\xd9"
+    scan_101 = (len(progressive) - 2 + (101 - 1 - progressive.count(b"\xff\xda")) *
+                len(empty_scan) + 2)
+
     table = [
         ([], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
         (["only.png"], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
@@ -784,6 +1026,82 @@ def refusals(work, cases):
         ([write("no_tables.jpg", no_tables), "out.bin"], 2,
          "vornix-image: no_tables.jpg: damaged JPEG file: a scan with an undefined Huffman "
          "table at byte %d\n" % sos_at),
+        ([write("pal_past.png", pal_past), "out.bin"], 2,
+         "vornix-image: pal_past.png: damaged PNG file: pixel 2, 0 has a palette index past "
+         "the 2 entries of its PLTE chunk\n"),
+        ([write("bmp_past.bmp", bmp_past), "out.bin"], 2,
+         "vornix-image: bmp_past.bmp: damaged BMP file: pixel value 7 at 2, 0 is past its "
+         "palette of 2 colours\n"),
+        ([write("gif_past.gif", gif_past), "out.bin"], 2,
+         "vornix-image: gif_past.gif: damaged GIF file: colour index 5 past its colour table "
+         "of 4 entries\n"),
+        ([write("gif_short.gif", gif_short), "out.bin"], 2,
+         "vornix-image: gif_short.gif: truncated GIF file: its image data ends after 10 of "
+         "its 64 pixels\n"),
+        ([write("gif_long.gif", gif_long), "out.bin"], 2,
+         "vornix-image: gif_long.gif: damaged GIF file: its LZW data goes on past its last "
+         "pixel (more than 4098 codes or pixels for 1 pixels)\n"),
+        ([write("gif_local_cut.gif", gif_local_cut), "out.bin"], 2,
+         "vornix-image: gif_local_cut.gif: truncated GIF file: it ends inside its first "
+         "image\n"),
+        ([write("gif_outside.gif", gif_outside), "out.bin"], 2,
+         "vornix-image: gif_outside.gif: damaged GIF file: its first image, 3 x 3 pixels at "
+         "2, 2, lies outside its 4 x 4 screen\n"),
+        ([write("png_long.png", png_long), "out.bin"], 2,
+         "vornix-image: png_long.png: damaged PNG file: more than 65538 bytes of compressed "
+         "data for 1 x 1 pixels\n"),
+        ([write("png_blocks.png", png_blocks), "out.bin"], 2,
+         "vornix-image: png_blocks.png: damaged PNG file: more than 1025 deflate blocks with "
+         "Huffman codes for 1 x 1 pixels\n"),
+        ([write("rle8.bmp", bmp_as(compression=1)), "out.bin"], 2,
+         "vornix-image: rle8.bmp: RLE8-compressed BMP file: not supported\n"),
+        ([write("rle4.bmp", bmp_as(compression=2, bits=4)), "out.bin"], 2,
+         "vornix-image: rle4.bmp: RLE4-compressed BMP file: not supported\n"),
+        ([write("jpeg.bmp", bmp_as(compression=4, bits=0)), "out.bin"], 2,
+         "vornix-image: jpeg.bmp: BMP file holding a JPEG image: not supported\n"),
+        ([write("bits2.bmp", bmp_as(bits=2)), "out.bin"], 2,
+         "vornix-image: bits2.bmp: 2-bit BMP file: not supported\n"),
+        ([write("offset.bmp", bits8[:10] + struct.pack("<I", 50) + bits8[14:]), "out.bin"], 2,
+         "vornix-image: offset.bmp: damaged BMP file: pixels inside its header, at byte 50\n"),
+        ([write("colours.bmp", bits8[:46] + struct.pack("<I", 300) + bits8[50:]), "out.bin"], 2,
+         "vornix-image: colours.bmp: damaged BMP file: palette colours for its bits a pixel: "
+         "300\n"),
+        ([write("gif_control.gif", gif_short[:25] + b"!\xf9\x05" + bytes(5) + b"\0" +
+                gif_short[25:]), "out.bin"], 2,
+         "vornix-image: gif_control.gif: damaged GIF file: a graphic control extension of 5 "
+         "bytes at byte 25\n"),
+        ([write("planes.bmp", bits8[:26] + b"\x02\x00" + bits8[28:]), "out.bin"], 2,
+         "vornix-image: planes.bmp: damaged BMP file: planes: 2\n"),
+        ([write("gif_empty.gif", gif_file((4, 4), (0, 0, 0, 3), colours4, lzw([], 2))),
+          "out.bin"], 2,
+         "vornix-image: gif_empty.gif: damaged GIF file: its first image has no pixels\n"),
+        ([write("negative.bmp", bits8[:18] + struct.pack("<i", -4) + bits8[22:]), "out.bin"], 2,
+         "vornix-image: negative.bmp: damaged BMP file: a width of -4\n"),
+        ([write("bits7.bmp", bmp_as(bits=7)), "out.bin"], 2,
+         "vornix-image: bits7.bmp: damaged BMP file: bits a pixel: 7\n"),
+        ([write("cut_scan.jpg", jpeg[:segments[-1][2]] + b"\xff\xd9"), "out.bin"], 2,
+         "vornix-image: cut_scan.jpg: truncated JPEG file: the scan at byte %d ends after 0 "
+         "of its 6 blocks\n" % (segments[-1][1] + 2)),
+        ([write("no_restart.jpg", jpeg_restarts(3, markers=False)), "out.bin"], 2,
+         "vornix-image: no_restart.jpg: damaged JPEG file: a restart marker missing in the "
+         "scan at byte %d\n" % (jpeg_restarts(3, markers=False).index(b"\xff\xda") + 2)),
+        ([write("arithmetic.jpg", jpeg_as(marker=0xc9)), "out.bin"], 2,
+         "vornix-image: arithmetic.jpg: arithmetic-coded JPEG file: not supported\n"),
+        ([write("lossless.jpg", jpeg_as(marker=0xc3)), "out.bin"], 2,
+         "vornix-image: lossless.jpg: lossless JPEG file: not supported\n"),
+        ([write("two.jpg", jpeg[:sof + 9] + b"\x02" + jpeg[sof + 10:]), "out.bin"], 2,
+         "vornix-image: two.jpg: 2-component JPEG file: not supported\n"),
+        ([write("bits12.jpg", jpeg_as(marker=0xc1, precision=12)), "out.bin"], 2,
+         "vornix-image: bits12.jpg: 12-bit JPEG file: not supported\n"),
+        ([write("no_dqt.jpg", no_dqt), "out.bin"], 2,
+         "vornix-image: no_dqt.jpg: damaged JPEG file: a scan with an undefined quantization "
+         "table at byte %d\n" % no_dqt_sos),
+        ([write("many_scans.jpg", many_scans), "out.bin"], 2,
+         "vornix-image: many_scans.jpg: damaged JPEG file: more than 100 scans for its 1 "
+         "components at byte %d\n" % scan_101),
+        ([write("huge.pgm", b"P5 99999999999999999999999 1 255\n"), "out.bin"], 2,
+         "vornix-image: huge.pgm: 99999999999999999999999 x 1 pixels: a bitmap's width and "
+         "height are at most 65535\n"),
         ([write("truncated.pgm", b"P5 4 4 255\n" + bytes(15)), "out.bin"], 2,
          "vornix-image: truncated.pgm: truncated PNM file: 15 of 16 bytes of pixels\n"),
         ([write("short.ppm", b"P3 2 1 255\n1 2 3 4 5\n"), "out.bin"], 2,
@@ -840,7 +1158,7 @@ def refusals(work, cases):
          "vornix-image: missing.txt: cannot open the palette: No such file or directory\n"
          + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
-         "vornix-image: no/such/dir/out.bin: cannot be written\n"),
+         "vornix-image: no/such/dir/out.bin: cannot be written: No such file or directory\n"),
     ]
     # A file larger than any image taken is refused without being decoded.
     with open(os.path.join(work, "large.pgm"), "wb") as large:
@@ -929,12 +1247,17 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--emulator")
     parser.add_argument("--native")
+    parser.add_argument("--memcheck")
+    parser.add_argument("--bitmaps")
     args = parser.parse_args()
     program = Program(os.path.abspath(args.program), args.emulator,
-                      args.native and os.path.abspath(args.native))
+                      args.native and os.path.abspath(args.native), args.memcheck)
 
     with tempfile.TemporaryDirectory() as work:
         cases = make_cases(work)
+        if args.memcheck:
+            memcheck_run(program, work, cases, args.memcheck, os.path.abspath(args.bitmaps))
+            return report()
         # Every image in every layout; the index layouts quantize where the
         # image has more colours than the palette holds.
         for name, (path, rows) in cases.items():
@@ -971,7 +1294,8 @@ def main():
                                       palette_format],
                                      Options(palette_format=palette_format, palette=given))
         # The options, over images with soft alpha, hard alpha and none.
-        for name in ("rgba_soft.png", "rgba_hard.png", "grey8.png", "transparent.gif"):
+        for name in ("rgba_soft.png", "rgba_hard.png", "grey8.png", "transparent.gif",
+                     "alpha_edge.png"):
             path, rows = cases[name]
             for layout in LAYOUTS:
                 extra = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
@@ -1013,6 +1337,37 @@ def main():
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE + LAYOUT_HELP)
 
+    return report()
+
+
+def memcheck_run(program, work, cases, valgrind, bitmaps):
+    for name, (path, rows) in cases.items():
+        check_conversion(program, work, name, path, rows, "rgba8888", [])
+    for arguments, status, stderr in refusals(work, cases):
+        if status == 2 and not arguments[0].startswith("large"):
+            check_refusal(program, work, arguments, status, stderr)
+    # Names of their own: plain.pbm and plain.pgm would both be "plain".
+    images = []
+    for name, (path, rows) in sorted(cases.items()):
+        images.append(os.path.join(work, name.replace(".", "_") + os.path.splitext(name)[1]))
+        os.link(path, images[-1])
+    outputs = []
+    for prefix in ([], [valgrind] + MEMCHECK):
+        directory = os.path.join(work, "bitmaps%d" % len(outputs))
+        os.mkdir(directory)
+        run = subprocess.run(prefix + [bitmaps, "-o", directory] + images, cwd=work,
+                             stderr=subprocess.PIPE)
+        if run.returncode != 0:
+            fail("vornix-bitmaps %s: status %d, %r" % (" ".join(prefix), run.returncode,
+                                                      run.stderr))
+            return
+        with open(os.path.join(directory, "bitmap.inc"), "rb") as inc:
+            outputs.append(inc.read())
+    if outputs[0] != outputs[1]:
+        fail("vornix-bitmaps gives other bytes under valgrind")
+
+
+def report():
     if failures:
         print("%d failure(s)" % len(failures))
         return 1

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+
+#include "image_limits.h"
+
+#include <cstdio>
+
+std::uint64_t png_data_limit(std::uint64_t raw_bytes) {
+  return raw_bytes + raw_bytes / 8 + 65536;
+}
+
+std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows) {
+  return rows + raw_bytes / 32 + 1024;
+}
+
+bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
+                      char* message, std::size_t message_size) {
+  if (width == 0 || height == 0) {
+    std::snprintf(message, message_size,
+                  "the image has no pixels (%llu x %llu)",
+                  static_cast<unsigned long long>(width),
+                  static_cast<unsigned long long>(height));
+    return false;
+  }
+  if (width > kImageSideLimit || height > kImageSideLimit) {
+    std::snprintf(message, message_size,
+                  "%llu x %llu pixels: a bitmap's width and height are at most "
+                  "%llu",
+                  static_cast<unsigned long long>(width),
+                  static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(kImageSideLimit));
+    return false;
+  }
+  std::uint64_t size = layout_size(layout, width, height);
+  if (size > static_cast<std::uint64_t>(kDataLimit)) {
+    std::snprintf(message, message_size,
+                  "%llu x %llu pixels are %llu bytes in %s, more than the %d "
+                  "bytes a bitmap holds",
+                  static_cast<unsigned long long>(width),
+                  static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(size), layout_name(layout),
+                  kDataLimit);
+    return false;
+  }
+  return true;
+}

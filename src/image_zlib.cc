@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// A walk through a zlib stream that decodes its Huffman codes but keeps no
+// output: enough to count its blocks and the bytes it gives, which is what
+// the decoding library's work follows (it builds its tables anew for every
+// block, even for the fixed codes: a block of 10 bits costs it as much as
+// a row of pixels).
+#include <cstdint>
+
+#include "image_check.h"
+
+namespace {
+
+struct BitReader {
+  const unsigned char* bytes;
+  std::size_t size;
+  std::size_t at;
+  std::uint32_t buffer;
+  int count;
+  bool past_end;
+};
+
+unsigned read_bits(BitReader& in, int need) {
+  while (in.count < need) {
+    if (in.at == in.size) {
+      in.past_end = true;
+      return 0;
+    }
+    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
+    in.count += 8;
+  }
+  const unsigned value = in.buffer & ((1u << need) - 1);
+  in.buffer >>= need;
+  in.count -= need;
+  return value;
+}
+
+// A canonical Huffman code: how many codes each length has, and the
+// symbols in the order of their codes.
+struct Huffman {
+  std::uint16_t count[16];
+  std::uint16_t symbol[288];
+};
+
+// False for a set of lengths that is no prefix code (over-subscribed).
+bool build(Huffman& code, const unsigned char* lengths, int n) {
+  for (auto& c : code.count) c = 0;
+  for (int i = 0; i < n; ++i) ++code.count[lengths[i]];
+  if (code.count[0] == n) return true;
+  int left = 1;
+  for (int length = 1; length < 16; ++length) {
+    left = 2 * left - code.count[length];
+    if (left < 0) return false;
+  }
+  std::uint16_t offset[16];
+  offset[1] = 0;
+  for (int length = 1; length < 15; ++length) {
+    offset[length + 1] =
+        static_cast<std::uint16_t>(offset[length] + code.count[length]);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (lengths[i] != 0)
+      code.symbol[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
+  }
+  return true;
+}
+
+// The next symbol, or -1 for a code the table does not have.
+int decode(BitReader& in, const Huffman& code) {
+  int value = 0;
+  int first = 0;
+  int index = 0;
+  for (int length = 1; length < 16; ++length) {
+    value |= static_cast<int>(read_bits(in, 1));
+    if (in.past_end) return -1;
+    const int count = code.count[length];
+    if (value - count < first) return code.symbol[index + (value - first)];
+    index += count;
+    first = (first + count) << 1;
+    value <<= 1;
+  }
+  return -1;
+}
+
+constexpr std::uint16_t kLengthBase[29] = {
+    3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr unsigned char kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+                                            1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                            4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr unsigned char kDistanceExtra[30] = {
+    0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// The symbols of one block up to its end code; false where the data ends
+// or breaks (the library says which).
+bool walk_block(BitReader& in, const Huffman& lengths, const Huffman& distances,
+                std::uint64_t& output) {
+  for (;;) {
+    const int symbol = decode(in, lengths);
+    if (symbol < 0) return false;
+    if (symbol < 256) {
+      ++output;
+      continue;
+    }
+    if (symbol == 256) return true;
+    const int index = symbol - 257;
+    if (index >= 29) return false;
+    output += kLengthBase[index] + read_bits(in, kLengthExtra[index]);
+    const int distance = decode(in, distances);
+    if (distance < 0 || distance >= 30) return false;
+    read_bits(in, kDistanceExtra[distance]);
+    if (in.past_end) return false;
+  }
+}
+
+// The code lengths of a block with codes of its own.
+bool read_dynamic(BitReader& in, Huffman& lengths, Huffman& distances) {
+  const int literal_count = static_cast<int>(read_bits(in, 5)) + 257;
+  const int distance_count = static_cast<int>(read_bits(in, 5)) + 1;
+  const int code_count = static_cast<int>(read_bits(in, 4)) + 4;
+  if (in.past_end || literal_count > 286 || distance_count > 30) return false;
+  constexpr unsigned char kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+  unsigned char code_lengths[19] = {};
+  for (int i = 0; i < code_count; ++i)
+    code_lengths[kOrder[i]] = static_cast<unsigned char>(read_bits(in, 3));
+  Huffman code_code;
+  if (in.past_end || !build(code_code, code_lengths, 19)) return false;
+  unsigned char all[286 + 30] = {};
+  int at = 0;
+  while (at < literal_count + distance_count) {
+    const int symbol = decode(in, code_code);
+    if (symbol < 0) return false;
+    if (symbol < 16) {
+      all[at++] = static_cast<unsigned char>(symbol);
+      continue;
+    }
+    unsigned char repeated = 0;
+    int times;
+    if (symbol == 16) {
+      if (at == 0) return false;
+      repeated = all[at - 1];
+      times = 3 + static_cast<int>(read_bits(in, 2));
+    } else if (symbol == 17) {
+      times = 3 + static_cast<int>(read_bits(in, 3));
+    } else {
+      times = 11 + static_cast<int>(read_bits(in, 7));
+    }
+    if (in.past_end || at + times > literal_count + distance_count)
+      return false;
+    while (times-- > 0) all[at++] = repeated;
+  }
+  return build(lengths, all, literal_count) &&
+         build(distances, all + literal_count, distance_count);
+}
+
+}  // namespace
+
+void walk_zlib(const unsigned char* bytes, std::size_t size,
+               std::uint64_t block_limit, ZlibWalk& walk) {
+  walk = ZlibWalk{};
+  if (size < 2 || (bytes[0] & 15) != 8 || (bytes[0] << 8 | bytes[1]) % 31 != 0)
+    return;
+  BitReader in{bytes, size, 2, 0, 0, false};
+  Huffman fixed_lengths;
+  Huffman fixed_distances;
+  {
+    unsigned char lengths[288];
+    for (int i = 0; i < 288; ++i)
+      lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    build(fixed_lengths, lengths, 288);
+    for (auto& length : lengths) length = 5;
+    build(fixed_distances, lengths, 30);
+  }
+  Huffman lengths;
+  Huffman distances;
+  for (;;) {
+    const bool last = read_bits(in, 1) != 0;
+    const unsigned type = read_bits(in, 2);
+    if (in.past_end) return;
+    ++walk.blocks;
+    if (type == 0) {
+      in.buffer = 0;
+      in.count = 0;
+      if (in.size - in.at < 4) return;
+      const std::size_t length = in.bytes[in.at] | in.bytes[in.at + 1] << 8;
+      in.at += 4;
+      if (in.size - in.at < length) return;
+      in.at += length;
+      walk.output += length;
+    } else if (type == 3) {
+      return;
+    } else {
+      if (++walk.coded_blocks > block_limit) return;
+      if (type == 2 && !read_dynamic(in, lengths, distances)) return;
+      if (!walk_block(in, type == 1 ? fixed_lengths : lengths,
+                      type == 1 ? fixed_distances : distances, walk.output)) {
+        return;
+      }
+    }
+    if (last) return;
+  }
+}
