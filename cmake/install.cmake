@@ -19,6 +19,8 @@ install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
 # vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
 set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES include/vornix_rle.h include/vornix_lz4.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The manual pages (VORNIX_MANUAL_PAGES), installed compressed where gzip
 # exists, as Debian's policy asks; gzip -n leaves the name and time out of

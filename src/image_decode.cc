@@ -65,7 +65,8 @@ const char* image_format(const unsigned char* bytes, std::size_t size) {
 }
 
 bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size) {
+                  std::uint64_t data_limit, Pixels& pixels, char* message,
+                  std::size_t message_size) {
   const char* format = image_format(bytes, size);
   if (format == nullptr) {
     std::snprintf(message, message_size,
@@ -79,9 +80,11 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
   if (std::strcmp(format, "PNM") == 0) {
-    return decode_pnm(bytes, size, layout, pixels, message, message_size);
+    return decode_pnm(bytes, size, layout, data_limit, pixels, message,
+                      message_size);
   }
-  if (!check_image_structure(bytes, size, layout, message, message_size))
+  if (!check_image_structure(bytes, size, layout, data_limit, message,
+                             message_size))
     return false;
 
   const int length = static_cast<int>(size);
@@ -95,8 +98,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
   if (!check_image_size(static_cast<std::uint64_t>(width),
-                        static_cast<std::uint64_t>(height), layout, message,
-                        message_size)) {
+                        static_cast<std::uint64_t>(height), layout, data_limit,
+                        message, message_size)) {
     return false;
   }
 
@@ -156,11 +159,17 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
                    const ImageOptions& options, Bitmap& bitmap, char* message,
                    std::size_t message_size) {
   Pixels pixels{};
-  if (!decode_image(bytes, size, options.layout, pixels, message,
-                    message_size)) {
+  if (!decode_image(bytes, size, options.layout, pixel_data_limit(options),
+                    pixels, message, message_size)) {
     return false;
   }
-  lay_out_pixels(pixels, options, bitmap);
+  bool laid_out = true;
+  if (options.compression == Compression::kNone) {
+    lay_out_pixels(pixels, options, bitmap);
+  } else {
+    laid_out =
+        lay_out_compressed(pixels, options, bitmap, message, message_size);
+  }
   std::free(pixels.rgba);
-  return true;
+  return laid_out;
 }

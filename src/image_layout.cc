@@ -121,7 +121,8 @@ std::uint64_t layout_size(Layout layout, std::uint64_t width,
 }
 
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      char* message, std::size_t message_size) {
+                      std::uint64_t data_limit, char* message,
+                      std::size_t message_size) {
   if (width == 0 || height == 0) {
     std::snprintf(message, message_size,
                   "the image has no pixels (%llu x %llu)",
@@ -139,14 +140,16 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
     return false;
   }
   std::uint64_t size = layout_size(layout, width, height);
-  if (size > static_cast<std::uint64_t>(kDataLimit)) {
-    std::snprintf(message, message_size,
-                  "%llu x %llu pixels are %llu bytes in %s, more than the %d "
-                  "bytes a bitmap holds",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height),
-                  static_cast<unsigned long long>(size), layout_name(layout),
-                  kDataLimit);
+  if (size > data_limit) {
+    std::snprintf(
+        message, message_size,
+        "%llu x %llu pixels are %llu bytes in %s, more than the %llu "
+        "bytes %s",
+        static_cast<unsigned long long>(width),
+        static_cast<unsigned long long>(height),
+        static_cast<unsigned long long>(size), layout_name(layout),
+        static_cast<unsigned long long>(data_limit),
+        data_limit == kDataLimit ? "a bitmap holds" : "taken for compression");
     return false;
   }
   return true;
@@ -154,15 +157,21 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
 
 void lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
                     Bitmap& bitmap) {
+  bitmap.width = static_cast<std::uint16_t>(pixels.width);
+  bitmap.height = static_cast<std::uint16_t>(pixels.height);
+  bitmap.size = static_cast<std::uint16_t>(
+      layout_size(options.layout, static_cast<std::uint64_t>(pixels.width),
+                  static_cast<std::uint64_t>(pixels.height)));
+  lay_out_pixel_data(pixels, options, bitmap.data);
+}
+
+void lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
+                        unsigned char* out) {
   const std::size_t count = static_cast<std::size_t>(pixels.width) *
                             static_cast<std::size_t>(pixels.height);
   const std::size_t size = static_cast<std::size_t>(
       layout_size(options.layout, static_cast<std::uint64_t>(pixels.width),
                   static_cast<std::uint64_t>(pixels.height)));
-  bitmap.width = static_cast<std::uint16_t>(pixels.width);
-  bitmap.height = static_cast<std::uint16_t>(pixels.height);
-  bitmap.size = static_cast<std::uint16_t>(size);
-  unsigned char* out = bitmap.data;
   std::memset(out, 0, size);
   switch (options.layout) {
     case Layout::kMono:

@@ -16,9 +16,11 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vornix-image [--format LAYOUT] [--threshold N] [--invert]\n"
-    "                    [--background RRGGBB] IMAGE BITMAP\n"
+    "                    [--background RRGGBB] [--compress METHOD]\n"
+    "                    [--compress-always] IMAGE BITMAP\n"
     "LAYOUT: mono (default), mono-lsb, mono-pages, gray8, rgb565, rgb565be,\n"
-    "        rgb888, rgba8888\n";
+    "        rgb888, rgba8888\n"
+    "METHOD: rle, lz4\n";
 
 // Exit statuses.
 constexpr int kUsageError = 1;
@@ -80,11 +82,16 @@ int main(int argc, char* argv[]) {
       options.invert = true;
       continue;
     }
+    if (std::strcmp(arg, "--compress-always") == 0) {
+      options.compress_always = true;
+      continue;
+    }
     // The options with a value take it as the next argument or after '='.
-    const char* names[] = {"--format", "--threshold", "--background"};
+    const char* names[] = {"--format", "--threshold", "--background",
+                           "--compress"};
     const char* value = nullptr;
     int option = -1;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 4; ++n) {
       std::size_t length = std::strlen(names[n]);
       if (std::strncmp(arg, names[n], length) != 0) continue;
       if (arg[length] == '=') {
@@ -109,9 +116,14 @@ int main(int argc, char* argv[]) {
       return usage_error("the background is RRGGBB in hexadecimal, not ",
                          value);
     }
+    if (option == 3 && !parse_compression(value, options.compression)) {
+      return usage_error("unknown compression ", value);
+    }
   }
   if (file_count != 2)
     return usage_error("an image and a bitmap file are needed", "");
+  if (options.compress_always && options.compression == Compression::kNone)
+    return usage_error("--compress-always needs --compress", "");
 
   char message[512];
   unsigned char* bytes = nullptr;
