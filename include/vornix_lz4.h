@@ -70,6 +70,12 @@ static inline size_t vornix_lz4_decode(const unsigned char* in, size_t in_size,
   }
 }
 
+/* A 32-bit little-endian field of the container. */
+static inline unsigned long vornix_lz4_le32(const unsigned char* p) {
+  return (unsigned long)p[0] | (unsigned long)p[1] << 8 |
+         (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
+}
+
 /* Decodes a whole container as vornix writes it (and LVGL 9 reads it): the
  * method, the stream's length and the raw length, 32-bit little-endian,
  * then the stream. An error also for a container of another method, one
@@ -77,22 +83,20 @@ static inline size_t vornix_lz4_decode(const unsigned char* in, size_t in_size,
 static inline size_t vornix_lz4_unpack(const unsigned char* container,
                                        size_t size, unsigned char* out,
                                        size_t out_capacity) {
-  unsigned long field[3];
-  size_t i;
+  unsigned long stream_size;
+  unsigned long raw_size;
   size_t written;
-  if (size < VORNIX_LZ4_HEADER_SIZE) return VORNIX_LZ4_ERROR;
-  for (i = 0; i < 3; ++i) {
-    const unsigned char* p = container + 4 * i;
-    field[i] = (unsigned long)p[0] | (unsigned long)p[1] << 8 |
-               (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
-  }
-  if ((field[0] & 0xfu) != VORNIX_LZ4_METHOD ||
-      field[1] > size - VORNIX_LZ4_HEADER_SIZE || field[2] > out_capacity) {
+  if (size < VORNIX_LZ4_HEADER_SIZE ||
+      (vornix_lz4_le32(container) & 0xfu) != VORNIX_LZ4_METHOD) {
     return VORNIX_LZ4_ERROR;
   }
+  stream_size = vornix_lz4_le32(container + 4);
+  raw_size = vornix_lz4_le32(container + 8);
+  if (stream_size > size - VORNIX_LZ4_HEADER_SIZE || raw_size > out_capacity)
+    return VORNIX_LZ4_ERROR;
   written = vornix_lz4_decode(container + VORNIX_LZ4_HEADER_SIZE,
-                              (size_t)field[1], out, (size_t)field[2]);
-  return written == (size_t)field[2] ? written : VORNIX_LZ4_ERROR;
+                              (size_t)stream_size, out, (size_t)raw_size);
+  return written == (size_t)raw_size ? written : VORNIX_LZ4_ERROR;
 }
 
 #endif /* VORNIX_LZ4_H_ */
