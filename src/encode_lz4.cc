@@ -12,9 +12,11 @@ constexpr std::size_t kMatchLimit = 12;
 constexpr std::size_t kShortestMatch = 4;
 constexpr std::size_t kFarthestOffset = 65535;
 
-// 2^16 positions, one per hash of four bytes: a bitmap is at most a few
-// megabytes, and a larger table finds few more matches in pixel data.
-constexpr int kHashBits = 16;
+// At most 2^16 positions, one per hash of four bytes: a larger table finds
+// few more matches in pixel data. A small input gets a table about its own
+// size, which it fills in less time than a large one takes to clear.
+constexpr int kLargestHashBits = 16;
+constexpr int kSmallestHashBits = 8;
 
 std::uint32_t read32(const unsigned char* p) {
   std::uint32_t value;
@@ -22,8 +24,8 @@ std::uint32_t read32(const unsigned char* p) {
   return value;
 }
 
-std::size_t hash(std::uint32_t four_bytes) {
-  return (four_bytes * 2654435761u) >> (32 - kHashBits);
+std::size_t hash(std::uint32_t four_bytes, int bits) {
+  return (four_bytes * 2654435761u) >> (32 - bits);
 }
 
 // A length past 15 (or 15 exactly) goes on in bytes of 255 and a last one
@@ -59,14 +61,16 @@ void encode_lz4(const unsigned char* in, std::size_t size,
                 std::vector<unsigned char>& out) {
   std::size_t anchor = 0;
   if (size > kMatchLimit) {
+    int bits = kSmallestHashBits;
+    while (bits < kLargestHashBits && (std::size_t{1} << bits) < size) ++bits;
     // Positions plus one, so that zero is an empty slot.
-    std::vector<std::uint32_t> table(std::size_t{1} << kHashBits, 0);
+    std::vector<std::uint32_t> table(std::size_t{1} << bits, 0);
     const std::size_t last_start = size - kMatchLimit;
     const std::size_t match_end_limit = size - kLastLiterals;
     std::size_t at = 0;
     while (at < last_start) {
       std::uint32_t four = read32(in + at);
-      std::size_t slot = hash(four);
+      std::size_t slot = hash(four, bits);
       std::size_t candidate = table[slot];
       table[slot] = static_cast<std::uint32_t>(at + 1);
       if (candidate == 0 || at - (candidate - 1) > kFarthestOffset ||
@@ -90,7 +94,7 @@ void encode_lz4(const unsigned char* in, std::size_t size,
       std::size_t end = at + length;
       for (std::size_t p : {at + 1, at + 2, end - 2, end - 1}) {
         if (p + 4 <= size && p < last_start)
-          table[hash(read32(in + p))] = static_cast<std::uint32_t>(p + 1);
+          table[hash(read32(in + p), bits)] = static_cast<std::uint32_t>(p + 1);
       }
       at = end;
       anchor = at;
