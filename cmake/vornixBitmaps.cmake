@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
 #                    [NAMES <name>...] [FORMAT <layout>] [THRESHOLD <n>]
-#                    [INVERT] [BACKGROUND <rrggbb>]
+#                    [INVERT] [BACKGROUND <rrggbb>] [DITHER <mode>]
+#                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
+#                    [PALETTE <file>]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
@@ -25,8 +27,11 @@
 #
 # A file whose name ends in .png, .gif, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm
 # or .pnm (in any case) is an image, converted at build time in memory as
-# vornix-image converts it: FORMAT, THRESHOLD, INVERT and BACKGROUND are
-# vornix-image's options for the images of the call (see its manual page).
+# vornix-image converts it: FORMAT, THRESHOLD, INVERT, BACKGROUND, DITHER,
+# PALETTE_FORMAT, QUANTIZE and PALETTE are vornix-image's options for the
+# images of the call (see its manual page), passed on as they are: a bad
+# value fails the build step, which names it. The PALETTE file is an input
+# of the step.
 # Any other file is a bitmap file; one that starts like an image stops the
 # build, naming the file.
 #
@@ -84,7 +89,8 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
 
 function(vornix_add_bitmaps target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND" "NAMES")
+                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE"
+                        "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -117,37 +123,28 @@ function(vornix_add_bitmaps target)
     message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
                         "after the target")
   endif()
-  # The image options, checked here so that a mistake shows when
-  # configuring.
+  # The image options go to the step as they are: vornix-bitmaps knows the
+  # layouts and values and refuses a bad one, naming it.
   set(image_arguments "")
-  foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND)
+  set(image_depends "")
+  foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE
+                           PALETTE)
     if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
       message(FATAL_ERROR "${where}: ${keyword} needs a value")
     endif()
+    if(DEFINED arg_${keyword})
+      set(value "${arg_${keyword}}")
+      if(keyword STREQUAL "PALETTE")
+        # The palette file is an input of the step, from the caller's
+        # directory.
+        cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND image_depends "${value}")
+      endif()
+      string(TOLOWER "--${keyword}" option)
+      string(REPLACE "_" "-" option "${option}")
+      list(APPEND image_arguments "${option}" "${value}")
+    endif()
   endforeach()
-  if(DEFINED arg_FORMAT)
-    set(layouts mono mono-lsb mono-pages gray8 rgb565 rgb565be rgb888 rgba8888)
-    if(NOT arg_FORMAT IN_LIST layouts)
-      list(JOIN layouts ", " layouts)
-      message(FATAL_ERROR "${where}: FORMAT ${arg_FORMAT} is no layout; the layouts "
-                          "are ${layouts}")
-    endif()
-    list(APPEND image_arguments --format "${arg_FORMAT}")
-  endif()
-  if(DEFINED arg_THRESHOLD)
-    if(NOT arg_THRESHOLD MATCHES "^[0-9]+$" OR arg_THRESHOLD GREATER 256)
-      message(FATAL_ERROR "${where}: THRESHOLD is a whole number from 0 to 256, not "
-                          "${arg_THRESHOLD}")
-    endif()
-    list(APPEND image_arguments --threshold "${arg_THRESHOLD}")
-  endif()
-  if(DEFINED arg_BACKGROUND)
-    if(NOT arg_BACKGROUND MATCHES "^#?[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$")
-      message(FATAL_ERROR "${where}: BACKGROUND is RRGGBB in hexadecimal, not "
-                          "${arg_BACKGROUND}")
-    endif()
-    list(APPEND image_arguments --background "${arg_BACKGROUND}")
-  endif()
   if(arg_INVERT)
     list(APPEND image_arguments --invert)
   endif()
@@ -260,7 +257,8 @@ function(vornix_add_bitmaps target)
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
       [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
-      [[${bitmaps}]] [[${name_arguments}]] [[${image_arguments}]] [[${options_file}]]
+      [[${bitmaps}]] [[${name_arguments}]] [[${image_arguments}]]
+      [[${options_file};${image_depends}]]
       [[${outputs}]])")
 
   target_include_directories(${target} PRIVATE "${dir}")
@@ -269,8 +267,9 @@ function(vornix_add_bitmaps target)
   endif()
 endfunction()
 
+# `inputs` is the options file and the files the image options name.
 function(_vornix_bitmaps_step where target dir list_file program program_target
-         bitmaps name_arguments image_arguments options_file outputs)
+         bitmaps name_arguments image_arguments inputs outputs)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(source_dirs "")
@@ -302,7 +301,7 @@ function(_vornix_bitmaps_step where target dir list_file program program_target
     COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
             ${image_arguments} ${shadow_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    DEPENDS ${bitmaps} "${list_file}" "${options_file}" "${program}"
+    DEPENDS ${bitmaps} "${list_file}" ${inputs} "${program}"
     COMMENT "Converting bitmaps for ${target}"
     VERBATIM)
   # A custom command is attached to targets of its own directory only, and

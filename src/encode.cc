@@ -43,8 +43,9 @@ bool compress(Compression method, const unsigned char* in, std::size_t size,
               std::size_t block, std::vector<unsigned char>& out) {
   out.assign(kContainerHeaderSize, 0);
   const std::uint64_t length_limit = 0xffffffffu;
-  if (block == 0 || block > 127 || size % block != 0 || size > length_limit ||
-      method == Compression::kNone) {
+  if (block == 0 || block > 127 || size > length_limit ||
+      method == Compression::kNone ||
+      (method == Compression::kRle && size % block != 0)) {
     out.clear();
     return false;
   }

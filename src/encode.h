@@ -36,9 +36,9 @@ void encode_lz4(const unsigned char* in, std::size_t size,
                 std::vector<unsigned char>& out);
 
 // Replaces `out` with the container of `size` bytes compressed by `method`
-// (kRle or kLz4) in blocks of `block` bytes. False, with `out` empty, when
-// `size` is not a whole number of blocks or does not fit the container's
-// 32-bit lengths.
+// (kRle or kLz4; RLE in blocks of `block` bytes). False, with `out` empty,
+// when RLE's `size` is not a whole number of blocks or `size` does not fit
+// the container's 32-bit lengths.
 bool compress(Compression method, const unsigned char* in, std::size_t size,
               std::size_t block, std::vector<unsigned char>& out);
 

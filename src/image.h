@@ -7,33 +7,105 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bitmap.h"
 #include "encode.h"
 
-enum class Layout {
-  kMono,       // 1 bit a pixel, leftmost pixel in the most significant bit
-  kMonoLsb,    // 1 bit a pixel, leftmost pixel in the least significant bit
-  kMonoPages,  // pages of 8 rows, one byte a column, top row in bit 0
-  kGray8,      // one byte a pixel: the luminance
-  kRgb565,     // two bytes a pixel, little-endian
-  kRgb565Be,   // two bytes a pixel, big-endian
-  kRgb888,     // R, G, B
-  kRgba8888,   // R, G, B, A, not composited
+// The layouts of the layout table (layout_table.cc), one row each.
+enum class LayoutId {
+  kMono,
+  kMonoLsb,
+  kMonoPages,
+  kGray2,
+  kGray2Lsb,
+  kGray4,
+  kGray4Lsb,
+  kGray8,
+  kAlpha1,
+  kAlpha1Lsb,
+  kAlpha2,
+  kAlpha2Lsb,
+  kAlpha4,
+  kAlpha4Lsb,
+  kAlpha8,
+  kRgb332,
+  kRgb565,
+  kRgb565Be,
+  kRgb565A8,
+  kRgb888,
+  kBgr888,
+  kRgba8888,
+  kBgra8888,
+  kXrgb8888,
+  kIndex1,
+  kIndex1Lsb,
+  kIndex2,
+  kIndex2Lsb,
+  kIndex4,
+  kIndex4Lsb,
+  kIndex8,
 };
 
+// How the entries of an index layout's palette are stored.
+enum class PaletteFormat { kBgra8888, kRgb565, kRgb888 };
+
+// A layout as chosen: its row, and for the index layouts the palette's
+// format, which the size of the pixel data depends on.
+struct Layout {
+  LayoutId id = LayoutId::kMono;
+  PaletteFormat palette = PaletteFormat::kBgra8888;
+};
+
+enum class Dither { kNone, kFloydSteinberg, kAtkinson, kBayer4, kBayer8 };
+
+// The most entries a palette has (index8).
+inline constexpr int kPaletteLimit = 256;
+
 struct ImageOptions {
-  Layout layout = Layout::kMono;
+  Layout layout;
   // In the mono layouts an opaque pixel whose luminance is below this
   // (0 to 256) is ink.
   int threshold = 128;
   bool invert = false;  // the mono layouts' bits flipped
   unsigned char background[3] = {255, 255, 255};  // R, G, B under alpha
+  Dither dither = Dither::kNone;
+  bool median_cut = false;  // --quantize median-cut
+  // --palette: the entries as 0xAARRGGBB, in the file's order, and the
+  // file's name; no entries when none was given.
+  int palette_entries = 0;
+  std::uint32_t palette[kPaletteLimit] = {};
+  std::string palette_file;
   // The pixel data stored compressed, in its container (encode.h); a
   // container larger than the raw data only when `compress_always`.
   Compression compression = Compression::kNone;
   bool compress_always = false;
 };
+
+// The options of the image path, the same in every program: the name,
+// and what its value is called in a usage text (null for a flag).
+struct ImageOption {
+  const char* name;
+  const char* value;
+};
+
+// The image option called `name` ("--format", ...), or null.
+const ImageOption* find_image_option(const char* name);
+
+// Takes `value` (null for a flag) for the image option `name`, which
+// find_image_option() knows, into `options`. False with what is wrong in
+// `problem`, naming the value (or the palette file).
+bool parse_image_option(const char* name, const char* value,
+                        ImageOptions& options, std::string& problem);
+
+// Checks the options together once all are given: dithering only in a
+// layout that has fewer than 8 bits a channel, a palette or quantizer only
+// in an index layout, no more palette entries than it holds.
+bool check_image_options(const ImageOptions& options, std::string& problem);
+
+// The image options for a usage text, as "[--format LAYOUT] ..." lines
+// after `indent` blanks, and the lists of the values named there.
+std::string image_usage(std::size_t indent);
 
 // The largest input file taken, in bytes; a bitmap's pixels never need more.
 inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;
@@ -46,11 +118,6 @@ inline constexpr std::uint64_t kCompressedRawLimit = 8 * 1024 * 1024;
 // kCompressedRawLimit when they compress.
 std::uint64_t pixel_data_limit(const ImageOptions& options);
 
-// A threshold as typed: a whole number from 0 to 256.
-bool parse_threshold(const char* text, int& threshold);
-// A background as typed: RRGGBB in hexadecimal, with or without a '#'.
-bool parse_background(const char* text, unsigned char* rgb);
-
 // Whether `name` ends in the extension of an image taken (.png, .gif,
 // .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm, .pnm, in any case).
 bool is_image_name(const char* name);
@@ -61,11 +128,13 @@ bool is_image_name(const char* name);
 bool read_image_file(const char* name, unsigned char*& bytes, std::size_t& size,
                      char* message, std::size_t message_size);
 
-// The layout called `name` ("mono", "rgb565", ...); false for any other.
-bool parse_layout(const char* name, Layout& layout);
+// The layout row called `name` ("mono", "rgb565", ...); false for any
+// other.
+bool parse_layout(const char* name, LayoutId& id);
 const char* layout_name(Layout layout);
 
-// The bytes of pixel data `layout` needs for a width x height image.
+// The bytes of pixel data `layout` needs for a width x height image, the
+// palette of an index layout included.
 std::uint64_t layout_size(Layout layout, std::uint64_t width,
                           std::uint64_t height);
 
@@ -110,17 +179,29 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
                       std::size_t message_size);
 
 // Writes the pixel data of `pixels` in the options' layout to `out`, which
-// holds layout_size() bytes for them.
-void lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
-                        unsigned char* out);
+// holds layout_size() bytes for them. False with a message when an index
+// layout's palette cannot hold the image's colours.
+bool lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
+                        unsigned char* out, char* message,
+                        std::size_t message_size);
 
 // Fills `bitmap` with the header's width and height and the pixel data of
 // `pixels` in the options' layout; the size was checked by decode_image().
-void lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
-                    Bitmap& bitmap);
+// False with a message when an index layout's palette cannot hold the
+// image's colours.
+bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
+                    Bitmap& bitmap, char* message, std::size_t message_size);
 
-// Fills `bitmap` as lay_out_pixels() does, but with the pixel data
-// compressed as the options say, in blocks of one pixel's bytes. False with
+// The blocks RLE works in for `layout`: one pixel's bytes, or 1 for the
+// layouts of less than a byte a pixel.
+std::size_t compression_block(Layout layout);
+
+// The bytes of an index layout's palette at the start of its pixel data; 0
+// for the other layouts.
+std::size_t palette_size(Layout layout);
+
+// Fills `bitmap` as lay_out_pixels() does, but with the pixel data after an
+// index layout's palette compressed as the options say. False with
 // a message when the container does not fit a bitmap, or is larger than the
 // raw data and the options do not ask to store it all the same.
 bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,

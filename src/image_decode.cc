@@ -163,13 +163,10 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
                     pixels, message, message_size)) {
     return false;
   }
-  bool laid_out = true;
-  if (options.compression == Compression::kNone) {
-    lay_out_pixels(pixels, options, bitmap);
-  } else {
-    laid_out =
-        lay_out_compressed(pixels, options, bitmap, message, message_size);
-  }
+  bool laid_out =
+      options.compression == Compression::kNone
+          ? lay_out_pixels(pixels, options, bitmap, message, message_size)
+          : lay_out_compressed(pixels, options, bitmap, message, message_size);
   std::free(pixels.rgba);
   return laid_out;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The options of the image path as given on a command line, the image
-// files known by name, and reading an image file whole.
+// The one table and parser of the image options, as every program takes
+// them; the image files known by name, and reading an image file whole.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,9 +8,47 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <string>
+#include <vector>
+
 #include "image.h"
+#include "layout_table.h"
+#include "palette.h"
 #include "platform.h"
 
+namespace {
+
+constexpr ImageOption kOptions[] = {
+    {"--format", "LAYOUT"},       {"--threshold", "N"},
+    {"--invert", nullptr},        {"--background", "RRGGBB"},
+    {"--dither", "MODE"},         {"--palette-format", "FORMAT"},
+    {"--quantize", "median-cut"}, {"--palette", "FILE"},
+    {"--compress", "METHOD"},     {"--compress-always", nullptr},
+};
+
+struct DitherName {
+  Dither dither;
+  const char* name;
+};
+constexpr DitherName kDithers[] = {
+    {Dither::kNone, "none"},
+    {Dither::kFloydSteinberg, "floyd-steinberg"},
+    {Dither::kAtkinson, "atkinson"},
+    {Dither::kBayer4, "bayer4"},
+    {Dither::kBayer8, "bayer8"},
+};
+
+struct PaletteFormatName {
+  PaletteFormat format;
+  const char* name;
+};
+constexpr PaletteFormatName kPaletteFormats[] = {
+    {PaletteFormat::kBgra8888, "bgra8888"},
+    {PaletteFormat::kRgb565, "rgb565"},
+    {PaletteFormat::kRgb888, "rgb888"},
+};
+
+// A threshold as typed: a whole number from 0 to 256.
 bool parse_threshold(const char* text, int& threshold) {
   char* end = nullptr;
   errno = 0;
@@ -23,6 +61,7 @@ bool parse_threshold(const char* text, int& threshold) {
   return true;
 }
 
+// A background as typed: RRGGBB in hexadecimal, with or without a '#'.
 bool parse_background(const char* text, unsigned char* rgb) {
   if (*text == '#') ++text;
   if (std::strlen(text) != 6) return false;
@@ -34,6 +73,173 @@ bool parse_background(const char* text, unsigned char* rgb) {
   rgb[1] = static_cast<unsigned char>(value >> 8);
   rgb[2] = static_cast<unsigned char>(value);
   return true;
+}
+
+// Appends `words` to `text` as a list wrapped before column 78, the lines
+// after the first indented by `indent` blanks; the first word marked as
+// the default when `default_first`.
+void append_wrapped(std::string& text, std::size_t indent,
+                    const std::vector<std::string>& words,
+                    const char* separator, bool default_first) {
+  std::size_t column = text.size() - text.rfind('\n') - 1;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string word = words[i];
+    if (default_first && i == 0) word += " (default)";
+    if (i + 1 < words.size()) word += separator;
+    if (i > 0 && column + 1 + word.size() > 78) {
+      text += '\n';
+      text.append(indent, ' ');
+      column = indent;
+    } else if (i > 0) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  text += '\n';
+}
+
+}  // namespace
+
+const ImageOption* find_image_option(const char* name) {
+  for (const ImageOption& option : kOptions) {
+    if (std::strcmp(option.name, name) == 0) return &option;
+  }
+  return nullptr;
+}
+
+bool parse_image_option(const char* name, const char* value,
+                        ImageOptions& options, std::string& problem) {
+  const std::string given = value != nullptr ? value : "";
+  if (std::strcmp(name, "--invert") == 0) {
+    options.invert = true;
+    return true;
+  }
+  if (std::strcmp(name, "--format") == 0) {
+    if (parse_layout(value, options.layout.id)) return true;
+    problem = "unknown layout " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--threshold") == 0) {
+    if (parse_threshold(value, options.threshold)) return true;
+    problem = "the threshold is a whole number from 0 to 256, not " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--background") == 0) {
+    if (parse_background(value, options.background)) return true;
+    problem = "the background is RRGGBB in hexadecimal, not " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--dither") == 0) {
+    for (const DitherName& entry : kDithers) {
+      if (given == entry.name) {
+        options.dither = entry.dither;
+        return true;
+      }
+    }
+    problem = "unknown dither mode " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--palette-format") == 0) {
+    for (const PaletteFormatName& entry : kPaletteFormats) {
+      if (given == entry.name) {
+        options.layout.palette = entry.format;
+        return true;
+      }
+    }
+    problem = "unknown palette format " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--compress") == 0) {
+    if (parse_compression(value, options.compression)) return true;
+    problem = "unknown compression " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--compress-always") == 0) {
+    options.compress_always = true;
+    return true;
+  }
+  if (std::strcmp(name, "--quantize") == 0) {
+    if (given == "median-cut") {
+      options.median_cut = true;
+      return true;
+    }
+    problem = "unknown quantizer " + given + "; the one there is is median-cut";
+    return false;
+  }
+  // --palette
+  return read_palette_file(value, options, problem);
+}
+
+bool check_image_options(const ImageOptions& options, std::string& problem) {
+  const LayoutRow& row = layout_row(options.layout.id);
+  if (options.compress_always && options.compression == Compression::kNone) {
+    problem = "--compress-always needs --compress";
+    return false;
+  }
+  if (options.dither != Dither::kNone && !layout_dithers(row)) {
+    problem = std::string(
+                  "--dither is for the layouts with fewer than 8 bits "
+                  "a channel, not ") +
+              row.name;
+    return false;
+  }
+  const int entries = palette_entries(row);
+  if (entries == 0 && (options.median_cut || options.palette_entries > 0)) {
+    problem = std::string(options.median_cut ? "--quantize" : "--palette") +
+              " is for the index layouts, not " + row.name;
+    return false;
+  }
+  if (options.median_cut && options.palette_entries > 0) {
+    problem = "--quantize and --palette both choose the palette: give one";
+    return false;
+  }
+  if (options.palette_entries > entries) {
+    problem = options.palette_file + ": " +
+              std::to_string(options.palette_entries) +
+              " palette entries, more than the " + std::to_string(entries) +
+              " an " + row.name + " palette holds";
+    return false;
+  }
+  return true;
+}
+
+std::string image_usage(std::size_t indent) {
+  std::string text(indent, ' ');
+  std::vector<std::string> words;
+  for (const ImageOption& option : kOptions) {
+    std::string word = "[";
+    word += option.name;
+    if (option.value != nullptr) {
+      word += ' ';
+      word += option.value;
+    }
+    word += ']';
+    words.push_back(word);
+  }
+  append_wrapped(text, indent, words, "", false);
+  std::size_t count = 0;
+  const LayoutRow* rows = layout_rows(count);
+  words.clear();
+  for (std::size_t i = 0; i < count; ++i) words.emplace_back(rows[i].name);
+  text += "LAYOUT: ";
+  append_wrapped(text, 8, words, ",", true);
+  words.clear();
+  for (const DitherName& entry : kDithers) words.emplace_back(entry.name);
+  text += "MODE: ";
+  append_wrapped(text, 8, words, ",", true);
+  words.clear();
+  for (const PaletteFormatName& entry : kPaletteFormats)
+    words.emplace_back(entry.name);
+  text += "FORMAT: ";
+  append_wrapped(text, 8, words, ",", true);
+  words.clear();
+  for (Compression method : {Compression::kRle, Compression::kLz4})
+    words.emplace_back(compression_name(method));
+  text += "METHOD: ";
+  append_wrapped(text, 8, words, ",", false);
+  return text;
 }
 
 bool is_image_name(const char* name) {

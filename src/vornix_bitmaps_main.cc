@@ -25,14 +25,21 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
-    "                      [--name NAME]... [--no-shadow DIR]... "
-    "[--stamp FILE]\n"
-    "                      [--format LAYOUT] [--threshold N] [--invert]\n"
-    "                      [--background RRGGBB]\n"
-    "                      [--piece-size N [--pieces N] [--prefix PREFIX]\n"
-    "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n";
+std::string usage() {
+  return "usage: vornix-bitmaps [-o DIR] [--names-header FILE] [--list FILE]\n"
+         "                      [--name NAME]... [--no-shadow DIR]... "
+         "[--stamp FILE]\n"
+         "                      [--piece-size N [--pieces N] [--prefix "
+         "PREFIX]\n"
+         "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n"
+         "images:\n" +
+         image_usage(2);
+}
+
+void print_usage() {
+  const std::string text = usage();
+  write_text(stderr, text.data(), text.size());
+}
 
 void print_error(const std::string& text) {
   std::string line = "vornix-bitmaps: " + text + "\n";
@@ -334,7 +341,7 @@ int main(int argc, char* argv[]) {
       break;
     }
     if (std::strcmp(argv[at], "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage().c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : 1;
     }
     if (take_value(argc, argv, at, "-o", value)) {
@@ -357,30 +364,21 @@ int main(int argc, char* argv[]) {
       prefix = value;
     } else if (take_value(argc, argv, at, "--piece-suffix", value)) {
       suffix = value;
-    } else if (std::strcmp(argv[at], "--invert") == 0) {
-      image_options.invert = true;
-      continue;
-    } else if (take_value(argc, argv, at, "--format", value)) {
-      if (value != nullptr && !parse_layout(value, image_options.layout)) {
-        print_error(std::string("unknown layout ") + value);
-        value = nullptr;
+    } else if (const ImageOption* option = find_image_option(argv[at])) {
+      if (option->value != nullptr) {
+        take_value(argc, argv, at, option->name, value);
+        if (value == nullptr) {
+          usage_error = true;
+          break;
+        }
       }
-    } else if (take_value(argc, argv, at, "--threshold", value)) {
-      if (value != nullptr &&
-          !parse_threshold(value, image_options.threshold)) {
-        print_error(
-            std::string("the threshold is a whole number from 0 to 256, not ") +
-            value);
-        value = nullptr;
+      std::string problem;
+      if (!parse_image_option(option->name, value, image_options, problem)) {
+        print_error(problem);
+        usage_error = true;
+        break;
       }
-    } else if (take_value(argc, argv, at, "--background", value)) {
-      if (value != nullptr &&
-          !parse_background(value, image_options.background)) {
-        print_error(
-            std::string("the background is RRGGBB in hexadecimal, not ") +
-            value);
-        value = nullptr;
-      }
+      if (option->value == nullptr) continue;
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");
@@ -393,17 +391,22 @@ int main(int argc, char* argv[]) {
     if (value == nullptr) usage_error = true;
   }
   for (; at < argc && !usage_error; ++at) paths.push_back(argv[at]);
+  std::string problem;
+  if (!usage_error && !check_image_options(image_options, problem)) {
+    print_error(problem);
+    usage_error = true;
+  }
   if (!usage_error && paths.empty()) {
     print_error("no bitmaps given");
     usage_error = true;
   }
   if (usage_error) {
-    write_text(stderr, kUsage, sizeof kUsage - 1);
+    print_usage();
     return 1;
   }
   if (piece_size == nullptr && (pieces || prefix || suffix)) {
     print_error("--pieces, --prefix and --piece-suffix go with --piece-size");
-    write_text(stderr, kUsage, sizeof kUsage - 1);
+    print_usage();
     return 1;
   }
   if (header.empty()) {
@@ -420,7 +423,6 @@ int main(int argc, char* argv[]) {
   if (names.empty()) {
     for (const std::string& path : paths) names.push_back(name_from_path(path));
   }
-  std::string problem;
   if (!check_names(paths, names, problem)) {
     print_error(problem);
     return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bitmap.h"
 #include "image.h"
@@ -14,13 +15,9 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vornix-image [--format LAYOUT] [--threshold N] [--invert]\n"
-    "                    [--background RRGGBB] [--compress METHOD]\n"
-    "                    [--compress-always] IMAGE BITMAP\n"
-    "LAYOUT: mono (default), mono-lsb, mono-pages, gray8, rgb565, rgb565be,\n"
-    "        rgb888, rgba8888\n"
-    "METHOD: rle, lz4\n";
+std::string usage() {
+  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" + image_usage(2);
+}
 
 // Exit statuses.
 constexpr int kUsageError = 1;
@@ -36,7 +33,8 @@ void print_error(const char* name, const char* message) {
 }
 
 int usage_error(const char* message, const char* value) {
-  std::fprintf(stderr, "vornix-image: %s%s\n%s", message, value, kUsage);
+  std::fprintf(stderr, "vornix-image: %s%s\n%s", message, value,
+               usage().c_str());
   return kUsageError;
 }
 
@@ -75,55 +73,33 @@ int main(int argc, char* argv[]) {
       continue;
     }
     if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage().c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : kNotWritten;
     }
-    if (std::strcmp(arg, "--invert") == 0) {
-      options.invert = true;
-      continue;
-    }
-    if (std::strcmp(arg, "--compress-always") == 0) {
-      options.compress_always = true;
-      continue;
-    }
     // The options with a value take it as the next argument or after '='.
-    const char* names[] = {"--format", "--threshold", "--background",
-                           "--compress"};
+    std::string name = arg;
     const char* value = nullptr;
-    int option = -1;
-    for (int n = 0; n < 4; ++n) {
-      std::size_t length = std::strlen(names[n]);
-      if (std::strncmp(arg, names[n], length) != 0) continue;
-      if (arg[length] == '=') {
-        value = arg + length + 1;
-      } else if (arg[length] == '\0') {
-        if (i + 1 == argc) return usage_error("a value must follow ", arg);
-        value = argv[++i];
-      } else {
-        continue;
-      }
-      option = n;
+    const std::size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+      value = arg + equals + 1;
+      name.resize(equals);
     }
-    if (option < 0) return usage_error("unknown option ", arg);
-    if (option == 0 && !parse_layout(value, options.layout)) {
-      return usage_error("unknown layout ", value);
+    const ImageOption* option = find_image_option(name.c_str());
+    if (option == nullptr || (option->value == nullptr && value != nullptr))
+      return usage_error("unknown option ", arg);
+    if (option->value != nullptr && value == nullptr) {
+      if (i + 1 == argc) return usage_error("a value must follow ", arg);
+      value = argv[++i];
     }
-    if (option == 1 && !parse_threshold(value, options.threshold)) {
-      return usage_error("the threshold is a whole number from 0 to 256, not ",
-                         value);
-    }
-    if (option == 2 && !parse_background(value, options.background)) {
-      return usage_error("the background is RRGGBB in hexadecimal, not ",
-                         value);
-    }
-    if (option == 3 && !parse_compression(value, options.compression)) {
-      return usage_error("unknown compression ", value);
-    }
+    std::string problem;
+    if (!parse_image_option(option->name, value, options, problem))
+      return usage_error(problem.c_str(), "");
   }
+  std::string problem;
+  if (!check_image_options(options, problem))
+    return usage_error(problem.c_str(), "");
   if (file_count != 2)
     return usage_error("an image and a bitmap file are needed", "");
-  if (options.compress_always && options.compression == Compression::kNone)
-    return usage_error("--compress-always needs --compress", "");
 
   char message[512];
   unsigned char* bytes = nullptr;

@@ -16,6 +16,7 @@
 #include "encode.h"
 #include "gtest/gtest.h"
 #include "image.h"
+#include "layout_table.h"
 #include "vornix_lz4.h"
 #include "vornix_rle.h"
 
@@ -58,43 +59,53 @@ Pixels test_image(int width, int height, std::vector<unsigned char>& rgba) {
 
 TEST(Compress, EveryLayoutRoundTripsThroughEachEncoderAndItsDecoder) {
   std::vector<unsigned char> rgba;
-  const Pixels pixels = test_image(37, 29, rgba);
+  const Pixels pixels = test_image(37, 28, rgba);
   static Bitmap raw;
-  // Every layout there is: the enumeration up to the first without a name.
-  for (int l = 0; std::strcmp(layout_name(static_cast<Layout>(l)), "?") != 0;
-       ++l) {
+  std::size_t count = 0;
+  const LayoutRow* rows = layout_rows(count);
+  for (std::size_t l = 0; l < count; ++l) {
     ImageOptions options;
-    options.layout = static_cast<Layout>(l);
-    lay_out_pixels(pixels, options, raw);
-    const std::size_t block =
-        static_cast<std::size_t>(layout_size(options.layout, 1, 1));
+    options.layout.id = rows[l].id;
+    // The index layouts' palettes take the image's colours so.
+    options.median_cut = palette_entries(rows[l]) > 0;
+    char message[256] = "";
+    ASSERT_TRUE(lay_out_pixels(pixels, options, raw, message, sizeof message))
+        << message;
+    const std::size_t block = compression_block(options.layout);
+    const std::size_t palette = palette_size(options.layout);
+    EXPECT_EQ(palette, static_cast<std::size_t>(palette_entries(rows[l])) * 4);
+    EXPECT_EQ(block, rows[l].bits < 8 ? 1u : rows[l].bits / 8u);
+    const std::size_t data_size = raw.size - palette;
     for (Compression method : {Compression::kRle, Compression::kLz4}) {
-      SCOPED_TRACE(std::string(layout_name(options.layout)) + " " +
-                   compression_name(method));
+      SCOPED_TRACE(std::string(rows[l].name) + " " + compression_name(method));
       Bytes container;
-      ASSERT_TRUE(compress(method, raw.data, raw.size, block, container));
+      ASSERT_TRUE(
+          compress(method, raw.data + palette, data_size, block, container));
       ASSERT_GE(container.size(), kContainerHeaderSize);
       const unsigned char* h = container.data();
       EXPECT_EQ(h[0], static_cast<unsigned>(method));
       EXPECT_EQ(h[1] | h[2] | h[3], 0);
       EXPECT_EQ(h[4] | h[5] << 8 | h[6] << 16 | h[7] << 24,
                 static_cast<int>(container.size() - kContainerHeaderSize));
-      EXPECT_EQ(h[8] | h[9] << 8 | h[10] << 16 | h[11] << 24, raw.size);
-      Bytes out(raw.size);
-      EXPECT_EQ(unpack(method, container, out, block), raw.size);
-      EXPECT_TRUE(std::equal(out.begin(), out.end(), raw.data));
+      EXPECT_EQ(h[8] | h[9] << 8 | h[10] << 16 | h[11] << 24,
+                static_cast<int>(data_size));
+      Bytes out(data_size);
+      EXPECT_EQ(unpack(method, container, out, block), data_size);
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), raw.data + palette));
 
-      // The whole image through lay_out_compressed(), as vornix-image does.
+      // The whole image through lay_out_compressed(), as vornix-image does:
+      // the palette as it is, then the container.
       options.compression = method;
       options.compress_always = true;
       static Bitmap stored;
-      char message[256] = "";
       ASSERT_TRUE(
           lay_out_compressed(pixels, options, stored, message, sizeof message))
           << message;
       EXPECT_EQ(stored.width, 37);
-      EXPECT_EQ(stored.height, 29);
-      EXPECT_EQ(Bytes(stored.data, stored.data + stored.size), container);
+      EXPECT_EQ(stored.height, 28);
+      Bytes expected(raw.data, raw.data + palette);
+      expected.insert(expected.end(), container.begin(), container.end());
+      EXPECT_EQ(Bytes(stored.data, stored.data + stored.size), expected);
     }
   }
 }
@@ -276,8 +287,9 @@ TEST(Compress, RefusesBlocksThatDoNotDivideTheData) {
   EXPECT_FALSE(
       compress(Compression::kRle, raw.data(), raw.size(), 2, container));
   EXPECT_TRUE(container.empty());
-  EXPECT_FALSE(
-      compress(Compression::kLz4, raw.data(), raw.size(), 0, container));
+  // LZ4 has no blocks: any length goes.
+  EXPECT_TRUE(
+      compress(Compression::kLz4, raw.data(), raw.size(), 2, container));
 }
 
 // A damaged stream, the capacity given to the decoder, and the decoder.

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: arbitrary bytes go through the whole image conversion. The
-// first three bytes pick the options: the layout, the threshold, and flags
+// first four bytes pick the options: the layout, the threshold, flags
 // (invert; a dark background; and whether the PNG chunk checksums are put
 // right first, so that the decoder behind the checksum check is reached
-// too). The rest is the image file. A converted image must fill exactly the
+// too), and the palette format, dither mode, quantizer and a palette given.
+// The rest is the image file. A converted image must fill exactly the
 // bytes its layout gives for its width and height.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap.h"
@@ -46,24 +48,44 @@ void fix_png_checksums(std::vector<unsigned char>& file) {
   }
 }
 
-constexpr Layout kLayouts[] = {
-    Layout::kMono,   Layout::kMonoLsb,  Layout::kMonoPages, Layout::kGray8,
-    Layout::kRgb565, Layout::kRgb565Be, Layout::kRgb888,    Layout::kRgba8888,
-};
+// Every row of the layout table, every dither mode, every palette format.
+constexpr int kLayoutCount = static_cast<int>(LayoutId::kIndex8) + 1;
+constexpr Dither kDithers[] = {Dither::kNone, Dither::kFloydSteinberg,
+                               Dither::kAtkinson, Dither::kBayer4,
+                               Dither::kBayer8};
+constexpr PaletteFormat kPaletteFormats[] = {
+    PaletteFormat::kBgra8888, PaletteFormat::kRgb565, PaletteFormat::kRgb888};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                       std::size_t size) {
-  if (size < 3) return 0;
-  ImageOptions options;
-  options.layout = kLayouts[bytes[0] % 8];
+  if (size < 4) return 0;
+  static ImageOptions options;
+  options = ImageOptions{};
+  options.layout.id = static_cast<LayoutId>(bytes[0] % kLayoutCount);
+  options.layout.palette = kPaletteFormats[bytes[3] % 3];
+  options.dither = kDithers[(bytes[3] >> 2) % 5];
+  std::string problem;
+  if (!check_image_options(options, problem)) options.dither = Dither::kNone;
+  // A quantizer, or a palette of two entries given, which every index
+  // layout holds.
+  if ((bytes[3] & 0x20) != 0) options.median_cut = true;
+  if ((bytes[3] & 0x40) != 0 && !options.median_cut) {
+    options.palette_entries = 2;
+    options.palette[0] = 0xff000000u;
+    options.palette[1] = 0x80ff8040u;
+  }
+  if (!check_image_options(options, problem)) {
+    options.median_cut = false;
+    options.palette_entries = 0;
+  }
   options.threshold = bytes[1];
   options.invert = (bytes[2] & 1) != 0;
   if ((bytes[2] & 2) != 0) {
     options.background[0] = options.background[1] = options.background[2] = 0;
   }
-  std::vector<unsigned char> file(bytes + 3, bytes + size);
+  std::vector<unsigned char> file(bytes + 4, bytes + size);
   if ((bytes[2] & 0x80) != 0) fix_png_checksums(file);
 
   static Bitmap bitmap;

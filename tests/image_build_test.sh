@@ -37,6 +37,7 @@ logo.quantize(8).save(out + "/logo.GIF", transparency=1)
 PY
 }
 make_icon 0
+printf '000000\n#ffffff\n3366cc80\n' > "$images/palette.txt"
 cp "$images/icon.png" "$images/misnamed.bin"
 head -c 60 "$images/icon.png" > "$images/broken.png"
 cp "$source/examples/smiley.bin" "$images/"
@@ -61,7 +62,11 @@ echo "-- vornix-bitmaps refuses bad image options, writing nothing"
 step=$(dirname "$vornix")/vornix-bitmaps
 for case in "--format rgb555|unknown layout rgb555" \
             "--threshold 300|the threshold is a whole number from 0 to 256, not 300" \
-            "--background 12345|the background is RRGGBB in hexadecimal, not 12345"; do
+            "--background 12345|the background is RRGGBB in hexadecimal, not 12345" \
+            "--dither sideways|unknown dither mode sideways" \
+            "--format rgb888 --dither atkinson|--dither is for the layouts with fewer than 8 bits a channel, not rgb888" \
+            "--format index1 --palette $images/palette.txt|$images/palette.txt: 3 palette entries, more than the 2 an index1 palette holds" \
+            "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -96,10 +101,53 @@ configure mono "$all" "THRESHOLD;200;INVERT;BACKGROUND;#000000" ||
 "$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
 cmp "$inc" "$(reference mono --threshold 200 --invert --background '#000000')" ||
   fail "CMake: THRESHOLD, INVERT and BACKGROUND were not taken"
-# Refused when configuring, and when building, naming the file.
-configure rgb555 "$all" && fail "FORMAT rgb555 was taken"
-tr -s '\n ' '  ' < "$tmp/log" | grep -qF "FORMAT rgb555 is no layout; the layouts are mono, mono-lsb" ||
-  { cat "$tmp/log"; fail "no message for FORMAT rgb555"; }
+# The new layouts and options, in plain and COMPILE modes; an edited
+# palette file converts again.
+configure index4 "$all" "DITHER;floyd-steinberg;QUANTIZE;median-cut;PALETTE_FORMAT;rgb565" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference index4 --dither floyd-steinberg --quantize median-cut \
+               --palette-format rgb565)" ||
+  fail "CMake: DITHER, QUANTIZE and PALETTE_FORMAT were not taken"
+# What the arrays of COMPILE hold: each bitmap file's header and data.
+arrays() {  # layout [option...]
+  reference "$@" > /dev/null
+  /usr/bin/python3 - "$tmp/reference" "$images/smiley.bin" <<'PY'
+import sys
+for name, path in (("icon", sys.argv[1] + "/icon.bin"), ("logo", sys.argv[1] + "/logo.bin"),
+                   ("smiley", sys.argv[2])):
+    data = open(path, "rb").read()
+    print(name, data[0] << 8 | data[1], data[2] << 8 | data[3],
+          " ".join("%02x" % b for b in data[16:]))
+PY
+}
+configure rgb565a8 "$all" "COMPILE;DITHER;bayer8" || { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
+"$build/icons" > "$tmp/arrays"
+arrays rgb565a8 --dither bayer8 | cmp - "$tmp/arrays" || fail "CMake: COMPILE arrays differ in rgb565a8"
+configure index2 "$all" "COMPILE;PALETTE;$images/palette.txt" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
+"$build/icons" > "$tmp/arrays"
+arrays index2 --palette "$images/palette.txt" | cmp - "$tmp/arrays" ||
+  fail "CMake: COMPILE arrays differ in index2 with a palette"
+printf 'ff0000\n00ff00\n' > "$images/palette.txt"
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
+"$build/icons" > "$tmp/arrays"
+arrays index2 --palette "$images/palette.txt" | cmp - "$tmp/arrays" ||
+  fail "CMake: the edited palette file was not taken"
+printf '000000\n#ffffff\n3366cc80\n' > "$images/palette.txt"
+# A bad value fails the build step, which names it.
+for case in "rgb555||vornix-bitmaps: unknown layout rgb555" \
+            "rgb888|DITHER;bayer4|vornix-bitmaps: --dither is for the layouts with fewer than 8 bits a channel, not rgb888" \
+            "index4|PALETTE_FORMAT;rgb555|vornix-bitmaps: unknown palette format rgb555"; do
+  layout=${case%%|*}
+  rest=${case#*|}
+  configure "$layout" "$all" "${rest%%|*}" || { cat "$tmp/log"; fail "configuring failed"; }
+  "$cmake" --build "$build" > "$tmp/log" 2>&1 && fail "the build took $layout ${rest%%|*}"
+  grep -qxF "${rest#*|}" "$tmp/log" || { cat "$tmp/log"; fail "no '${rest#*|}'"; }
+done
+# Refused when building, naming the file.
 for case in "misnamed.bin|misnamed.bin: looks like a PNG image, not a bitmap file" \
             "broken.png|broken.png: truncated PNG file: it ends before its IEND chunk"; do
   file=${case%%|*}
@@ -120,6 +168,24 @@ check_names "$tmp/make/bitmap_names.h"
    BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=rgb888 \
    > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
 cmp "$tmp/make/bitmap.inc" "$(reference rgb888)" || fail "make: FORMAT=rgb888 was not taken"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=index4 \
+   DITHER=atkinson QUANTIZE=median-cut PALETTE_FORMAT=rgb888 > "$tmp/log" 2>&1) ||
+  { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference index4 --dither atkinson --quantize median-cut \
+                               --palette-format rgb888)" ||
+  fail "make: DITHER, QUANTIZE and PALETTE_FORMAT were not taken"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=index2 \
+   PALETTE="$images/palette.txt" > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference index2 --palette "$images/palette.txt")" ||
+  fail "make: PALETTE was not taken"
+printf 'ff0000\n00ff00\n' > "$images/palette.txt"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=index2 \
+   PALETTE="$images/palette.txt" > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference index2 --palette "$images/palette.txt")" ||
+  fail "make: the edited palette file was not converted again"
 
 [ -n "$meson" ] || exit 0
 echo "-- Meson"
@@ -131,17 +197,18 @@ vornix_bitmaps = find_program('vornix-bitmaps', native: true)
 bitmaps = custom_target('bitmaps',
   input: files('$images/icon.png', '$images/logo.GIF', '$images/smiley.bin'),
   output: ['bitmap.inc', 'bitmap_names.h'],
-  command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'rgba8888', '@INPUT@'])
+  command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'index4-lsb', '--dither',
+            'bayer4', '--quantize', 'median-cut', '@INPUT@'])
 executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
 MESON
 PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-build" "$project" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson setup failed"; }
 PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile failed"; }
-cmp "$tmp/meson-build/bitmap.inc" "$(reference rgba8888)" || fail "Meson: bitmap.inc differs"
+cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut)" || fail "Meson: bitmap.inc differs"
 make_icon 5
 PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile failed"; }
-cmp "$tmp/meson-build/bitmap.inc" "$(reference rgba8888)" ||
+cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut)" ||
   fail "Meson: the edited icon.png was not converted again"
 echo "images convert in every build"

@@ -28,6 +28,13 @@ printf '\n' | cmp - stdout
 grep -q '^#define bitmap01Size  *180$' bitmap.inc ||
   { echo "heart565.bin: not 10 x 9 x 2 bytes"; grep define bitmap.inc; exit 1; }
 rm bitmap.inc heart.bin heart565.bin
+"$vornix_image" --format index2 --quantize median-cut --dither floyd-steinberg --palette-format rgb565 examples/images/heart.png heart4.bin
+"$vornix" heart4.bin > stdout
+printf '\n' | cmp - stdout
+# 4 entries of 2 bytes, then 10 x 9 pixels of 2 bits in rows of 3 bytes.
+grep -q '^#define bitmap00Size  *35$' bitmap.inc ||
+  { echo "heart4.bin: not 8 + 3 x 9 bytes"; grep define bitmap.inc; exit 1; }
+rm bitmap.inc heart4.bin
 
 # 300 x 2 black pixels: 38 bytes a row, the last one half padding.
 check_wide() {  # bitmap file

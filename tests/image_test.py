@@ -23,8 +23,6 @@ import zlib
 
 from PIL import Image
 
-LAYOUTS = ["mono", "mono-lsb", "mono-pages", "gray8", "rgb565", "rgb565be",
-           "rgb888", "rgba8888"]
 DATA_LIMIT = 32768
 failures = []
 
@@ -210,6 +208,47 @@ def make_cases(directory):
 
 
 # --------------------------------------------------- layouts, read back
+# Written from vornix-image(1), not from the program: each layout's bits a
+# pixel, how its pixels are packed, and what a pixel's value is.
+
+LAYOUTS = {
+    "mono": (1, "msb", "ink"), "mono-lsb": (1, "lsb", "ink"),
+    "mono-pages": (1, "pages", "ink"),
+    "gray2": (2, "msb", "grey"), "gray2-lsb": (2, "lsb", "grey"),
+    "gray4": (4, "msb", "grey"), "gray4-lsb": (4, "lsb", "grey"),
+    "gray8": (8, "bytes", "grey"),
+    "alpha1": (1, "msb", "alpha"), "alpha1-lsb": (1, "lsb", "alpha"),
+    "alpha2": (2, "msb", "alpha"), "alpha2-lsb": (2, "lsb", "alpha"),
+    "alpha4": (4, "msb", "alpha"), "alpha4-lsb": (4, "lsb", "alpha"),
+    "alpha8": (8, "bytes", "alpha"),
+    "rgb332": (8, "bytes", "rgb332"), "rgb565": (16, "bytes", "rgb565"),
+    "rgb565be": (16, "bytes", "rgb565"), "rgb565a8": (16, "bytes", "rgb565a8"),
+    "rgb888": (24, "bytes", "rgb"), "bgr888": (24, "bytes", "rgb"),
+    "rgba8888": (32, "bytes", "rgba"), "bgra8888": (32, "bytes", "rgba"),
+    "xrgb8888": (32, "bytes", "rgb"),
+    "index1": (1, "msb", "index"), "index1-lsb": (1, "lsb", "index"),
+    "index2": (2, "msb", "index"), "index2-lsb": (2, "lsb", "index"),
+    "index4": (4, "msb", "index"), "index4-lsb": (4, "lsb", "index"),
+    "index8": (8, "bytes", "index"),
+}
+DITHERS = ["none", "floyd-steinberg", "atkinson", "bayer4", "bayer8"]
+DITHERED = [name for name, (bits, _, kind) in LAYOUTS.items()
+            if kind in ("ink", "rgb332", "rgb565", "rgb565a8", "index") or
+            (kind == "grey" and bits < 8)]
+ENTRY_BYTES = {"rgb565": 2, "rgb888": 3, "bgra8888": 4}
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+BAYER8 = [[0, 32, 8, 40, 2, 34, 10, 42], [48, 16, 56, 24, 50, 18, 58, 26],
+          [12, 44, 4, 36, 14, 46, 6, 38], [60, 28, 52, 20, 62, 30, 54, 22],
+          [3, 35, 11, 43, 1, 33, 9, 41], [51, 19, 59, 27, 49, 17, 57, 25],
+          [15, 47, 7, 39, 13, 45, 5, 37], [63, 31, 55, 23, 61, 29, 53, 21]]
+
+
+class Options:
+    def __init__(self, threshold=128, invert=False, background=(255, 255, 255),
+                 dither="none", palette_format="bgra8888", palette=None):
+        self.threshold, self.invert, self.background = threshold, invert, background
+        self.dither, self.palette_format, self.palette = dither, palette_format, palette
+
 
 def over(pixel, background):
     a = pixel[3]
@@ -220,44 +259,196 @@ def luminance(r, g, b):
     return (299 * r + 587 * g + 114 * b + 500) // 1000
 
 
-def expected_value(pixel, layout, threshold, invert, background):
-    if layout == "rgba8888":
-        return tuple(pixel)
-    r, g, b = over(pixel, background)
-    if layout.startswith("mono"):
-        ink = pixel[3] >= 128 and luminance(r, g, b) < threshold
-        return int(ink != invert)
-    if layout == "gray8":
-        return luminance(r, g, b)
-    if layout.startswith("rgb565"):
-        return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)
-    return (r, g, b)
+def c_div(a, b):
+    """Division truncated towards zero, as C's."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
 
 
-def data_size(layout, width, height):
-    if layout in ("mono", "mono-lsb"):
-        return (width + 7) // 8 * height
-    if layout == "mono-pages":
+def level(v, levels):
+    k = c_div(v * (levels - 1) + 127, 255)
+    return min(max(k, 0), levels - 1)
+
+
+def bayer(dither, x, y, levels):
+    n = 4 if dither == "bayer4" else 8
+    m = (BAYER4 if n == 4 else BAYER8)[y % n][x % n]
+    return c_div((2 * m + 1 - n * n) * 255, 2 * n * n * (levels - 1))
+
+
+def index_colour(pixel, options):
+    if options.palette_format == "bgra8888" and pixel[3] < 128:
+        return (0, 0, 0, 0)
+    return over(pixel, options.background) + (255,)
+
+
+def key(colour):
+    r, g, b, a = colour
+    return a << 24 | r << 16 | g << 8 | b
+
+
+def median_cut(counts, entries):
+    """The manual's median cut over {colour: pixels}."""
+    boxes = [sorted(counts, key=key)]
+    while len(boxes) < entries:
+        best, chosen, axis = 0, None, 0
+        for number, box in enumerate(boxes):
+            ranges = [max(c[ch] for c in box) - min(c[ch] for c in box) for ch in range(4)]
+            longest = ranges.index(max(ranges))  # R, G, B, A on ties
+            score = sum(counts[c] for c in box) * ranges[longest]
+            if score > best:
+                best, chosen, axis = score, number, longest
+        if chosen is None:
+            break
+        box = sorted(boxes[chosen], key=lambda c: (c[axis], key(c)))
+        total = sum(counts[c] for c in box)
+        counted, split = 0, 0
+        while split < len(box):
+            counted += counts[box[split]]
+            split += 1
+            if 2 * counted >= total:
+                break
+        split = min(split, len(box) - 1)
+        boxes[chosen] = box[:split]
+        boxes.append(box[split:])
+    palette = []
+    for box in boxes:
+        n = sum(counts[c] for c in box)
+        palette.append(tuple((sum(c[ch] * counts[c] for c in box) + n // 2) // n
+                             for ch in range(4)))
+    return sorted(palette, key=key)
+
+
+def expected_palette(rows, layout, options):
+    entries = 1 << LAYOUTS[layout][0]
+    if options.palette:
+        return [p if options.palette_format == "bgra8888" else p[:3] + (255,)
+                for p in options.palette]
+    counts = {}
+    for row in rows:
+        for pixel in row:
+            colour = index_colour(pixel, options)
+            counts[colour] = counts.get(colour, 0) + 1
+    if len(counts) <= entries:
+        return sorted(counts, key=key)
+    return median_cut(counts, entries)
+
+
+def nearest(palette, colour):
+    distances = [sum((a - b) ** 2 for a, b in zip(colour, entry)) for entry in palette]
+    return distances.index(min(distances))
+
+
+def expected_values(rows, layout, options, palette):
+    """Every pixel's value in `layout`: a number, or a tuple of channels."""
+    bits, _, kind = LAYOUTS[layout]
+    height, width = len(rows), len(rows[0])
+    if kind in ("alpha", "rgba", "rgb") or (kind == "grey" and bits == 8):
+        def value(pixel):
+            if kind == "alpha":
+                return pixel[3] >> (8 - bits)
+            if kind == "rgba":
+                return tuple(pixel)
+            colour = over(pixel, options.background)
+            return luminance(*colour) if kind == "grey" else colour
+        return [[value(p) for p in row] for row in rows]
+    # The dithered rules: channels to aim at, levels of each channel.
+    if kind == "ink":
+        levels = [2]
+        start = [[[luminance(*over(p, options.background)) + 128 - options.threshold]
+                  for p in row] for row in rows]
+    elif kind == "grey":
+        levels = [1 << bits]
+        start = [[[luminance(*over(p, options.background))] for p in row] for row in rows]
+    elif kind == "index":
+        levels = [1 << bits] * 3
+        start = [[list(index_colour(p, options)[:3]) for p in row] for row in rows]
+    else:
+        levels = [8, 8, 4] if kind == "rgb332" else [32, 64, 32]
+        start = [[list(p[:3] if kind == "rgb565a8" else over(p, options.background))
+                  for p in row] for row in rows]
+    still = [[p[3] < 128 for p in row] for row in rows]
+    work = [[list(v) for v in row] for row in start]
+    out = [[None] * width for _ in range(height)]
+    for y in range(height):
+        for x in range(width):
+            v = list(work[y][x])
+            if options.dither.startswith("bayer") and not still[y][x]:
+                v = [c + bayer(options.dither, x, y, n) for c, n in zip(v, levels)]
+            if kind == "index":
+                alpha = index_colour(rows[y][x], options)[3]
+                entry = nearest(palette, tuple(v) + (alpha,))
+                out[y][x] = entry
+                got = list(palette[entry][:3])
+            elif options.dither == "none" and kind not in ("ink", "grey"):
+                ks = [c >> (8 - (n.bit_length() - 1)) for c, n in zip(v, levels)]
+                out[y][x] = tuple(ks)
+                got = [k * 255 // (n - 1) for k, n in zip(ks, levels)]
+            else:
+                ks = [level(c, n) for c, n in zip(v, levels)]
+                got = [k * 255 // (n - 1) for k, n in zip(ks, levels)]
+                if kind == "ink":
+                    out[y][x] = int((not still[y][x] and ks[0] == 0) != options.invert)
+                else:
+                    out[y][x] = ks[0] if kind == "grey" else tuple(ks)
+            if still[y][x] or options.dither not in ("floyd-steinberg", "atkinson"):
+                continue
+
+            def give(dx, dy, ch, share):
+                tx, ty = x + dx, y + dy
+                if 0 <= tx < width and ty < height and not still[ty][tx]:
+                    work[ty][tx][ch] += share
+
+            for ch in range(len(v)):
+                e = v[ch] - got[ch]
+                if options.dither == "floyd-steinberg":
+                    shares = [(7 * e) >> 4, (3 * e) >> 4, (5 * e) >> 4]
+                    shares.append(e - sum(shares))
+                    for (dx, dy), share in zip(((1, 0), (-1, 1), (0, 1), (1, 1)), shares):
+                        give(dx, dy, ch, share)
+                else:
+                    for dx, dy in ((1, 0), (2, 0), (-1, 1), (0, 1), (1, 1), (0, 2)):
+                        give(dx, dy, ch, e >> 3)
+    if kind == "rgb565a8":
+        out = [[v + (p[3],) for v, p in zip(vs, row)] for vs, row in zip(out, rows)]
+    return out
+
+
+def data_size(layout, width, height, palette_format="bgra8888"):
+    bits, packing, kind = LAYOUTS[layout]
+    if packing == "pages":
         return (height + 7) // 8 * width
-    return width * height * {"gray8": 1, "rgb565": 2, "rgb565be": 2,
-                              "rgb888": 3, "rgba8888": 4}[layout]
+    size = (width * bits + 7) // 8 * height
+    if kind == "rgb565a8":
+        size += width * height
+    if kind == "index":
+        size += (1 << bits) * ENTRY_BYTES[palette_format]
+    return size
 
 
-def read_back(data, layout, width, height):
-    """The pixels of a bitmap file's data, and the padding bits that are set."""
+def read_entry(chunk, palette_format):
+    if palette_format == "rgb565":
+        v = chunk[0] | chunk[1] << 8
+        return v
+    if palette_format == "rgb888":
+        return tuple(chunk)
+    return (chunk[2], chunk[1], chunk[0], chunk[3])
+
+
+def read_back(data, layout, width, height, palette_format="bgra8888"):
+    """The values of a bitmap file's pixels, the padding bits that are set,
+    and an index layout's palette entries as stored."""
+    bits, packing, kind = LAYOUTS[layout]
     pixels = {}
     padding = 0
-    if layout in ("mono", "mono-lsb"):
-        row_bytes = (width + 7) // 8
-        for y in range(height):
-            for x in range(row_bytes * 8):
-                byte = data[y * row_bytes + x // 8]
-                bit = byte >> (7 - x % 8) & 1 if layout == "mono" else byte >> (x % 8) & 1
-                if x < width:
-                    pixels[x, y] = bit
-                else:
-                    padding += bit
-    elif layout == "mono-pages":
+    entries = []
+    if kind == "index":
+        size = ENTRY_BYTES[palette_format]
+        count = 1 << bits
+        entries = [read_entry(data[i * size:(i + 1) * size], palette_format)
+                   for i in range(count)]
+        data = data[count * size:]
+    if packing == "pages":
         for page in range((height + 7) // 8):
             for x in range(width):
                 for bit in range(8):
@@ -266,21 +457,56 @@ def read_back(data, layout, width, height):
                         pixels[x, page * 8 + bit] = value
                     else:
                         padding += value
+    elif bits < 8:
+        row_bytes = (width * bits + 7) // 8
+        per_byte = 8 // bits
+        for y in range(height):
+            for slot in range(row_bytes * per_byte):
+                byte = data[y * row_bytes + slot // per_byte]
+                at = slot % per_byte
+                shift = 8 - bits * (at + 1) if packing == "msb" else bits * at
+                value = byte >> shift & ((1 << bits) - 1)
+                if slot < width:
+                    pixels[slot, y] = value
+                else:
+                    padding += value
     else:
-        size = data_size(layout, 1, 1)
+        size = bits // 8
         for y in range(height):
             for x in range(width):
                 at = (y * width + x) * size
-                chunk = data[at:at + size]
-                if layout == "gray8":
-                    pixels[x, y] = chunk[0]
-                elif layout == "rgb565":
-                    pixels[x, y] = chunk[0] | chunk[1] << 8
-                elif layout == "rgb565be":
-                    pixels[x, y] = chunk[0] << 8 | chunk[1]
-                else:
-                    pixels[x, y] = tuple(chunk)
-    return pixels, padding
+                c = data[at:at + size]
+                if layout in ("gray8", "alpha8", "index8"):
+                    pixels[x, y] = c[0]
+                elif layout == "rgb332":
+                    pixels[x, y] = (c[0] >> 5, c[0] >> 2 & 7, c[0] & 3)
+                elif layout in ("rgb565", "rgb565a8", "rgb565be"):
+                    v = c[0] << 8 | c[1] if layout == "rgb565be" else c[0] | c[1] << 8
+                    pixels[x, y] = (v >> 11, v >> 5 & 63, v & 31)
+                    if layout == "rgb565a8":
+                        pixels[x, y] += (data[width * height * 2 + y * width + x],)
+                elif layout == "rgb888":
+                    pixels[x, y] = tuple(c)
+                elif layout == "bgr888":
+                    pixels[x, y] = (c[2], c[1], c[0])
+                elif layout == "rgba8888":
+                    pixels[x, y] = tuple(c)
+                elif layout == "bgra8888":
+                    pixels[x, y] = (c[2], c[1], c[0], c[3])
+                else:  # xrgb8888
+                    if c[3] != 0xff:
+                        padding += 1
+                    pixels[x, y] = (c[2], c[1], c[0])
+    return pixels, padding, entries
+
+
+def stored_entry(entry, palette_format):
+    r, g, b, a = entry
+    if palette_format == "rgb565":
+        return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)
+    if palette_format == "rgb888":
+        return (r, g, b)
+    return (r, g, b, a)
 
 
 # ------------------------------------------------------------- running
@@ -303,8 +529,10 @@ class Program:
                     stderr.read().replace(b"\r\n", b"\n").decode())
 
 
-def check_conversion(program, work, name, path, rows, layout, extra, threshold=128,
-                     invert=False, background=(255, 255, 255)):
+def check_conversion(program, work, name, path, rows, layout, extra, options=None):
+    """Converts the image with `extra` arguments and reads the bitmap file
+    back, pixel by pixel, against `options` (what `extra` asks for)."""
+    options = options or Options()
     label = "%s %s %s" % (name, layout, " ".join(extra))
     output = os.path.join(work, "out.bin")
     if os.path.exists(output):
@@ -319,19 +547,29 @@ def check_conversion(program, work, name, path, rows, layout, extra, threshold=1
     if data[:16] != struct.pack(">HH", width, height) + bytes(12):
         fail("%s: header %s, expected %d x %d" % (label, data[:16].hex(), width, height))
         return
-    if len(data) != 16 + data_size(layout, width, height):
-        fail("%s: %d bytes of data, expected %d" % (label, len(data) - 16,
-                                                      data_size(layout, width, height)))
+    size = data_size(layout, width, height, options.palette_format)
+    if len(data) != 16 + size:
+        fail("%s: %d bytes of data, expected %d" % (label, len(data) - 16, size))
         return
-    pixels, padding = read_back(data[16:], layout, width, height)
+    pixels, padding, entries = read_back(data[16:], layout, width, height,
+                                         options.palette_format)
     if padding:
         fail("%s: %d padding bits set" % (label, padding))
+    palette = None
+    if LAYOUTS[layout][2] == "index":
+        palette = expected_palette(rows, layout, options)
+        zero = read_entry(bytes(ENTRY_BYTES[options.palette_format]), options.palette_format)
+        want = [stored_entry(e, options.palette_format) for e in palette]
+        want += [zero] * (len(entries) - len(want))
+        if entries != want:
+            fail("%s: palette %r, expected %r" % (label, entries[:20], want[:20]))
+            return
+    values = expected_values(rows, layout, options, palette)
     for y in range(height):
         for x in range(width):
-            want = expected_value(rows[y][x], layout, threshold, invert, background)
-            if pixels[x, y] != want:
+            if pixels[x, y] != values[y][x]:
                 fail("%s: pixel (%d, %d) of %s is %r, expected %r" %
-                     (label, x, y, rows[y][x], pixels[x, y], want))
+                     (label, x, y, rows[y][x], pixels[x, y], values[y][x]))
                 return
     if program.native:
         native_output = os.path.join(work, "native.bin")
@@ -363,12 +601,19 @@ def check_refusal(program, work, args, expected_status, expected_stderr, expecte
         fail("%s: left %s" % (label, left))
 
 
-USAGE = ("usage: vornix-image [--format LAYOUT] [--threshold N] [--invert]\n"
-         "                    [--background RRGGBB] [--compress METHOD]\n"
-         "                    [--compress-always] IMAGE BITMAP\n"
-         "LAYOUT: mono (default), mono-lsb, mono-pages, gray8, rgb565, rgb565be,\n"
-         "        rgb888, rgba8888\n"
+USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
+         "  [--format LAYOUT] [--threshold N] [--invert] [--background RRGGBB]\n"
+         "  [--dither MODE] [--palette-format FORMAT] [--quantize median-cut]\n"
+         "  [--palette FILE] [--compress METHOD] [--compress-always]\n"
+         "LAYOUT: mono (default), mono-lsb, mono-pages, gray2, gray2-lsb, gray4,\n"
+         "        gray4-lsb, gray8, alpha1, alpha1-lsb, alpha2, alpha2-lsb, alpha4,\n"
+         "        alpha4-lsb, alpha8, rgb332, rgb565, rgb565be, rgb565a8, rgb888,\n"
+         "        bgr888, rgba8888, bgra8888, xrgb8888, index1, index1-lsb, index2,\n"
+         "        index2-lsb, index4, index4-lsb, index8\n"
+         "MODE: none (default), floyd-steinberg, atkinson, bayer4, bayer8\n"
+         "FORMAT: bgra8888 (default), rgb565, rgb888\n"
          "METHOD: rle, lz4\n")
+
 
 
 def rle_decode(stream, block):
@@ -424,12 +669,25 @@ def check_compressed(program, work, path, layout, method, raw=None, always=True)
     default the bitmap file converted without compression)."""
     label = "%s %s --compress %s" % (path, layout, method)
     raw_path, packed_path = os.path.join(work, "raw.bin"), os.path.join(work, "packed.bin")
+    # An index layout takes the colours of any image with a quantizer.
+    quantize = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
     if raw is None:
-        program.run(["--format", layout, path, raw_path], work)
+        program.run(["--format", layout] + quantize + [path, raw_path], work)
         with open(raw_path, "rb") as raw_file:
             raw = raw_file.read()
-    args = ["--format", layout, "--compress", method] + (["--compress-always"] if always else [])
+    args = (["--format", layout, "--compress", method] + quantize +
+            (["--compress-always"] if always else []))
     status, stdout, stderr = program.run(args + [path, packed_path], work)
+    # An odd number of pixels in rgb565a8 is no whole number of RLE's blocks.
+    bits, _, kind = LAYOUTS[layout]
+    palette = 16 + ((1 << bits) * ENTRY_BYTES["bgra8888"] if kind == "index" else 0)
+    block = max(1, bits // 8)
+    if method == "rle" and (len(raw) - palette) % block != 0:
+        expected = ("vornix-image: %s: %d bytes of pixel data in %s cannot be compressed "
+                    "in blocks of %d\n" % (path, len(raw) - palette, layout, block))
+        if status != 2 or stderr != expected:
+            fail("%s: status %d, stderr %r, expected %r" % (label, status, stderr, expected))
+        return
     if status != 0 or stdout or stderr:
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
@@ -438,13 +696,15 @@ def check_compressed(program, work, path, layout, method, raw=None, always=True)
     if packed[:16] != raw[:16]:
         fail("%s: header %s, expected %s" % (label, packed[:16].hex(), raw[:16].hex()))
     code, decode = METHODS[method]
-    kind, stream_size, raw_size = struct.unpack("<III", packed[16:28])
-    stream = packed[28:]
-    block = max(1, data_size(layout, 1, 1))
-    if kind != code or stream_size != len(stream) or raw_size != len(raw) - 16:
+    # An index layout's palette stays raw, before the container.
+    kind, stream_size, raw_size = struct.unpack("<III", packed[palette:palette + 12])
+    stream = packed[palette + 12:]
+    if packed[16:palette] != raw[16:palette]:
+        fail("%s: the palette is not stored as it is" % label)
+    elif kind != code or stream_size != len(stream) or raw_size != len(raw) - palette:
         fail("%s: container %d %d %d for %d stream and %d raw bytes" %
-             (label, kind, stream_size, raw_size, len(stream), len(raw) - 16))
-    elif decode(stream, block) != raw[16:]:
+             (label, kind, stream_size, raw_size, len(stream), len(raw) - palette))
+    elif decode(stream, block) != raw[palette:]:
         fail("%s: the stream does not decode to the raw data" % label)
     elif not always and len(packed) > len(raw):
         fail("%s: stored larger than raw without --compress-always" % label)
@@ -481,6 +741,11 @@ def refusals(work, cases):
     wide = png_file(70000, 1, 1, 0, [b"\0" * 8750])
     big_rgb = io.BytesIO()
     Image.new("RGB", (200, 200), (1, 2, 3)).save(big_rgb, "PNG")
+    seventeen_image = Image.new("RGB", (17, 1))
+    seventeen_image.putdata([(i * 15, 255 - i * 15, 7) for i in range(17)])
+    seventeen_io = io.BytesIO()
+    seventeen_image.save(seventeen_io, "PNG")
+    seventeen = seventeen_io.getvalue()
     with open(cases["transparent.gif"][0], "rb") as gif_in:
         gif = gif_in.read()
     with open(cases["bits24.bmp"][0], "rb") as bmp_in:
@@ -573,6 +838,49 @@ def refusals(work, cases):
          "vornix-image: empty.pbm: the image has no pixels (0 x 3)\n"),
         ([write("nosize.pgm", b"P5\n# no sizes\n"), "out.bin"], 2,
          "vornix-image: nosize.pgm: damaged PNM header\n"),
+        # The layouts' own options and refusals.
+        (["--format", "index4", write("seventeen.png", seventeen), "out.bin"], 2,
+         "vornix-image: seventeen.png: 17 colours, more than the 16 an index4 palette "
+         "holds (give --quantize median-cut or --palette FILE)\n"),
+        (["--format", "index8", write("big8.png", big_rgb.getvalue()), "out.bin"], 2,
+         "vornix-image: big8.png: 200 x 200 pixels are 41024 bytes in index8, more than the "
+         "32768 bytes a bitmap holds\n"),
+        (["--format", "rgb888", "--dither", "atkinson", "a.png", "out.bin"], 1,
+         "vornix-image: --dither is for the layouts with fewer than 8 bits a channel, not "
+         "rgb888\n" + USAGE),
+        (["--format", "alpha4", "--dither=bayer4", "a.png", "out.bin"], 1,
+         "vornix-image: --dither is for the layouts with fewer than 8 bits a channel, not "
+         "alpha4\n" + USAGE),
+        (["--dither", "sideways", "a.png", "out.bin"], 1,
+         "vornix-image: unknown dither mode sideways\n" + USAGE),
+        (["--palette-format", "rgb555", "a.png", "out.bin"], 1,
+         "vornix-image: unknown palette format rgb555\n" + USAGE),
+        (["--quantize", "octree", "a.png", "out.bin"], 1,
+         "vornix-image: unknown quantizer octree; the one there is is median-cut\n" + USAGE),
+        (["--quantize", "median-cut", "a.png", "out.bin"], 1,
+         "vornix-image: --quantize is for the index layouts, not mono\n" + USAGE),
+        (["--format", "rgb565", "--palette", write("two.txt", b"000000\nffffff\n"),
+          "a.png", "out.bin"], 1,
+         "vornix-image: --palette is for the index layouts, not rgb565\n" + USAGE),
+        (["--format", "index4", "--palette", "two.txt", "--quantize", "median-cut",
+          "a.png", "out.bin"], 1,
+         "vornix-image: --quantize and --palette both choose the palette: give one\n" + USAGE),
+        (["--format", "index1", "--palette", write("three.txt", b"000000\n#ffffff\nff0000\n"),
+          "a.png", "out.bin"], 1,
+         "vornix-image: three.txt: 3 palette entries, more than the 2 an index1 palette "
+         "holds\n" + USAGE),
+        (["--format", "index4", "--palette", write("bad.txt", b"000000\n 12345 \n"),
+          "a.png", "out.bin"], 1,
+         "vornix-image: bad.txt: line 2: a palette entry is RRGGBB or RRGGBBAA in "
+         "hexadecimal, not 12345\n" + USAGE),
+        (["--format", "index4", "--palette", write("blank.txt", b"\n  \n"),
+          "a.png", "out.bin"], 1,
+         "vornix-image: blank.txt: no palette entries\n" + USAGE),
+        (["--format", "index4", "--palette", "missing.txt", "a.png", "out.bin"], 1,
+         "vornix-image: missing.txt: cannot open the palette: No such file or directory\n"
+         + USAGE),
+        (["--invert=yes", "a.png", "out.bin"], 1,
+         "vornix-image: unknown option --invert=yes\n" + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written\n"),
     ]
@@ -611,6 +919,78 @@ def refusals(work, cases):
     return table
 
 
+# A ramp of grey, 16 x 4, in every dither mode: the bytes as they must stay
+# on every platform.
+RAMP = ([x * 17 for x in range(16)] + [255 - x * 17 for x in range(16)] +
+        [x * 16 for x in range(16)] + [x * 13 + 40 for x in range(16)])
+GOLDEN = [
+    ("mono", "none", "ff0000ffff00fe00"),
+    ("mono", "floyd-steinberg", "fd4002bffd40ea90"),
+    ("mono", "atkinson", "fe4001fffe00f680"),
+    ("mono", "bayer4", "fea8055ffaaa5500"),
+    ("mono", "bayer8", "fea8055ffaaa5500"),
+    ("gray2", "none", "0155aabffeaa55400155aaaf1556aaaf"),
+    ("gray2", "floyd-steinberg", "0155aabffeaa55400155aabf15566aae"),
+    ("gray2", "atkinson", "0155aabffeaa554001556aaf1556aabf"),
+    ("gray2", "bayer4", "01166abbfeaa9544011566bb5599aaef"),
+    ("gray2", "bayer8", "01166abbfeaa9544011566bb5599aaef"),
+    ("gray4", "none", "0123456789abcdeffedcba987654321001234567889abcde2345567889abccde"),
+    ("gray4", "floyd-steinberg",
+     "0123456789abcdeffedcba98765432100123446688aabcde2344667889abccde"),
+    ("gray4", "atkinson", "0123456789abcdeffedcba987654321001234566889abcde2344567889abbcde"),
+    ("gray4", "bayer4", "0123456789abcdeffedcba987654321001234557799abcde3345667899abccde"),
+    ("gray4", "bayer8", "0123456789abcdeffedcba987654321001134557799abcde3344667899abccde"),
+]
+
+
+def check_golden(program, work):
+    ramp = Image.new("L", (16, 4))
+    ramp.putdata(RAMP)
+    ramp.save(os.path.join(work, "ramp.pgm"))
+    for layout, dither, expected in GOLDEN:
+        status, _, stderr = program.run(["--format", layout, "--dither", dither,
+                                         "ramp.pgm", "ramp.bin"], work)
+        with open(os.path.join(work, "ramp.bin"), "rb") as result:
+            data = result.read()[16:].hex()
+        if status != 0 or data != expected:
+            fail("ramp in %s, %s: %d %r %s, expected %s" % (layout, dither, status, stderr,
+                                                            data, expected))
+
+
+def check_shuffled_palette(program, work):
+    """The palette depends on the colours and their counts alone: the
+    image's pixels shuffled give the same palette, and every pixel keeps
+    its colour's index."""
+    colours = [((i * 47) % 256, (i * 91) % 256, (i * 13) % 256, 255 if i % 5 else 0)
+               for i in range(40)]
+    pixels = [colours[(i * i) % 40] for i in range(9 * 7)]
+    order = sorted(range(len(pixels)), key=lambda i: (i * 29) % len(pixels))
+    images = {"straight.png": pixels, "shuffled.png": [pixels[i] for i in order]}
+    for name, data in images.items():
+        image = Image.new("RGBA", (9, 7))
+        image.putdata(data)
+        image.save(os.path.join(work, name))
+    for layout, extra in (("index8", []), ("index4", ["--quantize", "median-cut"]),
+                          ("index2-lsb", ["--quantize", "median-cut"])):
+        results = {}
+        for name in images:
+            status, _, stderr = program.run(["--format", layout] + extra +
+                                            [name, name + ".bin"], work)
+            with open(os.path.join(work, name + ".bin"), "rb") as result:
+                data = result.read()[16:]
+            results[name] = read_back(data, layout, 9, 7)
+            if status != 0:
+                fail("%s %s: %d %r" % (name, layout, status, stderr))
+                return
+        straight, shuffled = results["straight.png"], results["shuffled.png"]
+        if straight[2] != shuffled[2]:
+            fail("%s: the palette changed when the pixels were shuffled" % layout)
+        for to, source in enumerate(order):
+            if shuffled[0][to % 9, to // 9] != straight[0][source % 9, source // 9]:
+                fail("%s: pixel %d has another index once shuffled" % (layout, source))
+                break
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
@@ -622,26 +1002,66 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         cases = make_cases(work)
+        # Every image in every layout; the index layouts quantize where the
+        # image has more colours than the palette holds.
         for name, (path, rows) in cases.items():
             for layout in LAYOUTS:
-                check_conversion(program, work, name, path, rows, layout, [])
+                extra = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
+                check_conversion(program, work, name, path, rows, layout, extra)
+        # Every dither mode in every layout that dithers, over images with
+        # soft alpha, hard alpha, colour and grey.
+        for name in ("rgba_soft.png", "rgba_hard.png", "rgb.png", "grey8.png",
+                     "transparent.gif"):
+            path, rows = cases[name]
+            for layout in DITHERED:
+                extra = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
+                for dither in DITHERS[1:]:
+                    check_conversion(program, work, name, path, rows, layout,
+                                     extra + ["--dither", dither], Options(dither=dither))
+        # The palette formats, and a palette file (fewer entries than
+        # index4 holds, and one with alpha).
+        palette_file = os.path.join(work, "palette.txt")
+        with open(palette_file, "w") as out:
+            out.write("000000\n  #ffffff  \n\n3366cc80\nff0000\n")
+        given = [(0, 0, 0, 255), (255, 255, 255, 255), (0x33, 0x66, 0xcc, 0x80),
+                 (255, 0, 0, 255)]
+        for name in ("rgba_soft.png", "rgba_hard.png", "palette_trns.png"):
+            path, rows = cases[name]
+            for layout in ("index2", "index4", "index8"):
+                for palette_format in ("rgb565", "rgb888", "bgra8888"):
+                    check_conversion(program, work, name, path, rows, layout,
+                                     ["--quantize=median-cut", "--palette-format",
+                                      palette_format, "--dither", "atkinson"],
+                                     Options(palette_format=palette_format, dither="atkinson"))
+                    check_conversion(program, work, name, path, rows, layout,
+                                     ["--palette", "palette.txt", "--palette-format",
+                                      palette_format],
+                                     Options(palette_format=palette_format, palette=given))
         # The options, over images with soft alpha, hard alpha and none.
         for name in ("rgba_soft.png", "rgba_hard.png", "grey8.png", "transparent.gif"):
             path, rows = cases[name]
             for layout in LAYOUTS:
+                extra = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
                 check_conversion(program, work, name, path, rows, layout,
-                                 ["--background", "3366cc"], background=(0x33, 0x66, 0xcc))
+                                 extra + ["--background", "3366cc"],
+                                 Options(background=(0x33, 0x66, 0xcc)))
                 check_conversion(program, work, name, path, rows, layout,
-                                 ["--background=#000000"], background=(0, 0, 0))
+                                 extra + ["--background=#000000"], Options(background=(0, 0, 0)))
             for layout in ("mono", "mono-lsb", "mono-pages"):
                 for threshold in (0, 1, 200, 256):
                     check_conversion(program, work, name, path, rows, layout,
-                                     ["--threshold", str(threshold)], threshold=threshold)
+                                     ["--threshold", str(threshold)],
+                                     Options(threshold=threshold))
+                    check_conversion(program, work, name, path, rows, layout,
+                                     ["--threshold", str(threshold), "--dither", "bayer8"],
+                                     Options(threshold=threshold, dither="bayer8"))
                 check_conversion(program, work, name, path, rows, layout, ["--invert"],
-                                 invert=True)
+                                 Options(invert=True))
                 check_conversion(program, work, name, path, rows, layout,
-                                 ["--invert", "--threshold=60", "--background", "000000"],
-                                 threshold=60, invert=True, background=(0, 0, 0))
+                                 ["--invert", "--threshold=60", "--background", "000000",
+                                  "--dither", "floyd-steinberg"],
+                                 Options(threshold=60, invert=True, background=(0, 0, 0),
+                                         dither="floyd-steinberg"))
         # The default layout is mono; "--" ends the options.
         path, rows = cases["rgb.png"]
         os.rename(path, os.path.join(work, "-rgb.png"))
@@ -666,6 +1086,8 @@ def main():
         for method in METHODS:
             check_compressed(program, work, "flat.png", "rgb565", method, flat, always=False)
 
+        check_golden(program, work)
+        check_shuffled_palette(program, work)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE)

@@ -27,6 +27,8 @@ for block in "$tmp"/block*; do
   case $(head -n 1 "$block") in
     vornix*)
       (cd "$work" && sh -e "$block" > out.txt) || fail "$(cat "$block"): failed"
+      # A block of vornix-image alone makes bitmap files, no bitmap.inc.
+      case $(tail -n 1 "$block") in "vornix "*) ;; *) continue ;; esac
       files=$(tail -n 1 "$block" | cut -d' ' -f2-) ;;
     *': '*)
       # man prints the recipe's tab as it stands in the page.

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// The packers: every pixel's value by its layout row's rule, dithered where
+// the options ask, then put into bytes by the row's packing.
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "dither.h"
+#include "layout_table.h"
+#include "palette.h"
+#include "pixel_colour.h"
+
+namespace {
+
+// The levels of each channel of a rule that dithers, and how the level
+// indices make the pixel's value.
+struct Channels {
+  int count;
+  int levels[3];
+  int shifts[3];
+};
+
+Channels rule_channels(const LayoutRow& row) {
+  switch (row.rule) {
+    case PixelRule::kRgb332:
+      return {3, {8, 8, 4}, {5, 2, 0}};
+    case PixelRule::kRgb565:
+    case PixelRule::kRgb565Raw:
+      return {3, {32, 64, 32}, {11, 5, 0}};
+    case PixelRule::kIndex:
+      return {3, {1 << row.bits, 1 << row.bits, 1 << row.bits}, {}};
+    case PixelRule::kInk:
+      return {1, {2}, {}};
+    default:  // kGray
+      return {1, {1 << row.bits}, {}};
+  }
+}
+
+// The rules that dither: the channels to aim at, then dither_pixels().
+void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
+                     const Pixels& pixels, const Palette& palette,
+                     std::uint32_t* values) {
+  const std::size_t count = static_cast<std::size_t>(pixels.width) *
+                            static_cast<std::size_t>(pixels.height);
+  const Channels channels = rule_channels(row);
+  const int n = channels.count;
+  std::vector<int> work(count * static_cast<std::size_t>(n));
+  std::vector<unsigned char> transparent(count);
+  std::vector<unsigned char> alpha;
+  if (row.rule == PixelRule::kIndex) alpha.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* p = pixels.rgba + i * 4;
+    transparent[i] = p[3] < kOpaqueFrom ? 1 : 0;
+    int* v = &work[i * static_cast<std::size_t>(n)];
+    if (row.rule == PixelRule::kIndex) {
+      const std::uint32_t colour = index_colour(p, options);
+      v[0] = static_cast<int>(colour >> 16 & 0xff);
+      v[1] = static_cast<int>(colour >> 8 & 0xff);
+      v[2] = static_cast<int>(colour & 0xff);
+      alpha[i] = static_cast<unsigned char>(colour >> 24);
+      continue;
+    }
+    Colour c = row.rule == PixelRule::kRgb565Raw
+                   ? Colour{p[0], p[1], p[2], p[3]}
+                   : pixel_over(p, options.background);
+    if (n == 3) {
+      v[0] = static_cast<int>(c.r);
+      v[1] = static_cast<int>(c.g);
+      v[2] = static_cast<int>(c.b);
+    } else if (row.rule == PixelRule::kInk) {
+      // The threshold moves the level boundary: v >= 128 is paper exactly
+      // when the luminance is at least the threshold.
+      v[0] = static_cast<int>(luminance(c)) + 128 - options.threshold;
+    } else {
+      v[0] = static_cast<int>(luminance(c));
+    }
+  }
+  const bool plain = options.dither == Dither::kNone;
+  auto quantize = [&](std::size_t i, const int* v, int* level) {
+    if (row.rule == PixelRule::kIndex) {
+      const int entry = nearest_entry(palette, v[0], v[1], v[2], alpha[i]);
+      const std::uint32_t e = palette.entries[entry];
+      level[0] = static_cast<int>(e >> 16 & 0xff);
+      level[1] = static_cast<int>(e >> 8 & 0xff);
+      level[2] = static_cast<int>(e & 0xff);
+      return static_cast<std::uint32_t>(entry);
+    }
+    if (row.rule == PixelRule::kInk) {
+      const int k = level_index(v[0], 2);
+      level[0] = level_value(k, 2);
+      const bool ink = transparent[i] == 0 && k == 0;
+      return static_cast<std::uint32_t>(ink != options.invert ? 1 : 0);
+    }
+    std::uint32_t value = 0;
+    for (int c = 0; c < n; ++c) {
+      const int levels = channels.levels[c];
+      // Undithered, the colour layouts keep the field's top bits.
+      int k =
+          plain && n == 3
+              ? v[c] >> (8 - std::countr_zero(static_cast<unsigned>(levels)))
+              : level_index(v[c], levels);
+      level[c] = level_value(k, levels);
+      value |= static_cast<std::uint32_t>(k) << channels.shifts[c];
+    }
+    return value;
+  };
+  dither_pixels(pixels.width, pixels.height, options.dither, n, channels.levels,
+                work, transparent, quantize, values);
+}
+
+void pixel_values(const LayoutRow& row, const ImageOptions& options,
+                  const Pixels& pixels, const Palette& palette,
+                  std::uint32_t* values) {
+  if (layout_dithers(row)) {
+    quantize_pixels(row, options, pixels, palette, values);
+    return;
+  }
+  const std::size_t count = static_cast<std::size_t>(pixels.width) *
+                            static_cast<std::size_t>(pixels.height);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* p = pixels.rgba + i * 4;
+    const std::uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+    switch (row.rule) {
+      case PixelRule::kAlpha:
+        values[i] = a >> (8 - row.bits);
+        break;
+      case PixelRule::kRgba:
+        values[i] = r << 24 | g << 16 | b << 8 | a;
+        break;
+      case PixelRule::kArgb:
+        values[i] = a << 24 | r << 16 | g << 8 | b;
+        break;
+      default: {  // kRgb, kGray (gray8)
+        Colour c = pixel_over(p, options.background);
+        values[i] = row.rule == PixelRule::kGray
+                        ? luminance(c)
+                        : 0xff000000u | c.r << 16 | c.g << 8 | c.b;
+        break;
+      }
+    }
+  }
+}
+
+void pack_values(const LayoutRow& row, const std::uint32_t* values,
+                 std::size_t width, std::size_t height, unsigned char* out) {
+  const auto bits = static_cast<std::size_t>(row.bits);
+  if (row.packing == Packing::kPages) {
+    for (std::size_t y = 0; y < height; ++y) {
+      for (std::size_t x = 0; x < width; ++x) {
+        if (values[y * width + x] != 0)
+          out[(y / 8) * width + x] |= static_cast<unsigned char>(1 << (y % 8));
+      }
+    }
+    return;
+  }
+  if (bits < 8) {
+    const std::size_t row_bytes = (width * bits + 7) / 8;
+    const bool msb = row.packing == Packing::kMsbFirst;
+    for (std::size_t y = 0; y < height; ++y) {
+      unsigned char* line = out + y * row_bytes;
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t v = values[y * width + x];
+        if (v == 0) continue;
+        const std::size_t at = x * bits;
+        const std::size_t shift = msb ? 8 - bits - at % 8 : at % 8;
+        line[at / 8] |= static_cast<unsigned char>(v << shift);
+      }
+    }
+    return;
+  }
+  const std::size_t size = bits / 8;
+  const bool little = row.packing == Packing::kLittleEndian;
+  for (std::size_t i = 0; i < width * height; ++i) {
+    const std::uint32_t v = values[i];
+    for (std::size_t j = 0; j < size; ++j) {
+      const std::size_t shift = 8 * (little ? j : size - 1 - j);
+      *out++ = static_cast<unsigned char>(v >> shift);
+    }
+  }
+}
+
+}  // namespace
+
+bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
+                    Bitmap& bitmap, char* message, std::size_t message_size) {
+  if (!lay_out_pixel_data(pixels, options, bitmap.data, message,
+                          message_size)) {
+    return false;
+  }
+  bitmap.width = static_cast<std::uint16_t>(pixels.width);
+  bitmap.height = static_cast<std::uint16_t>(pixels.height);
+  bitmap.size = static_cast<std::uint16_t>(
+      layout_size(options.layout, static_cast<std::uint64_t>(pixels.width),
+                  static_cast<std::uint64_t>(pixels.height)));
+  return true;
+}
+
+bool lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
+                        unsigned char* out, char* message,
+                        std::size_t message_size) {
+  const LayoutRow& row = layout_row(options.layout.id);
+  const auto width = static_cast<std::size_t>(pixels.width);
+  const auto height = static_cast<std::size_t>(pixels.height);
+  const auto size =
+      static_cast<std::size_t>(layout_size(options.layout, width, height));
+  Palette palette{};
+  if (row.rule == PixelRule::kIndex &&
+      !choose_palette(row, options, pixels, palette, message, message_size)) {
+    return false;
+  }
+  std::memset(out, 0, size);
+  const int entries = palette_entries(row);
+  write_palette(palette, entries, options.layout.palette, out);
+  out += static_cast<std::size_t>(entries) *
+         static_cast<std::size_t>(palette_entry_bytes(options.layout.palette));
+  std::vector<std::uint32_t> values(width * height);
+  pixel_values(row, options, pixels, palette, values.data());
+  pack_values(row, values.data(), width, height, out);
+  if (row.alpha_plane) {
+    out += width * height * static_cast<std::size_t>(row.bits) / 8;
+    for (std::size_t i = 0; i < width * height; ++i)
+      out[i] = pixels.rgba[i * 4 + 3];
+  }
+  return true;
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The palettes of the index layouts: the image's own colours, median-cut
+// quantisation, a palette file, and finding a colour's entry.
+#ifndef VORNIX_PALETTE_H_
+#define VORNIX_PALETTE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+#include "layout_table.h"
+
+// Entries as 0xAARRGGBB; entries past `count` are zero.
+struct Palette {
+  int count;
+  std::uint32_t entries[kPaletteLimit];
+};
+
+// Pixel `p`'s colour in an index layout: composited over the background
+// and opaque; in a palette format that keeps alpha, 0 (transparent black)
+// for alpha below 128.
+std::uint32_t index_colour(const unsigned char* p, const ImageOptions& options);
+
+// The palette for `pixels`: the palette file's, or the image's distinct
+// colours sorted by 0xAARRGGBB when they fit, or median cut's. False with
+// a message naming the count when there are more colours than entries and
+// neither a palette nor a quantizer was given.
+bool choose_palette(const LayoutRow& row, const ImageOptions& options,
+                    const Pixels& pixels, Palette& palette, char* message,
+                    std::size_t message_size);
+
+// The entry of least squared RGBA distance from (r, g, b, a), the lower
+// index on ties.
+int nearest_entry(const Palette& palette, int r, int g, int b, int a);
+
+// Writes `entries` entries (zero past the palette's count) in `format`.
+void write_palette(const Palette& palette, int entries, PaletteFormat format,
+                   unsigned char* out);
+
+// Reads a palette file (one entry a line, RRGGBB or RRGGBBAA in
+// hexadecimal, an optional '#' before, blanks around; empty lines skipped)
+// into the options. False with what is wrong in `problem`, naming the file.
+bool read_palette_file(const char* name, ImageOptions& options,
+                       std::string& problem);
+
+#endif  // VORNIX_PALETTE_H_
