@@ -92,6 +92,9 @@ struct ImageOption {
 // The image option called `name` ("--format", ...), or null.
 const ImageOption* find_image_option(const char* name);
 
+// Every image option, in the order of the usage text.
+const ImageOption* image_option_list(std::size_t& count);
+
 // Takes `value` (null for a flag) for the image option `name`, which
 // find_image_option() knows, into `options`. False with what is wrong in
 // `problem`, naming the value (or the palette file).

@@ -102,6 +102,11 @@ void append_wrapped(std::string& text, std::size_t indent,
 
 }  // namespace
 
+const ImageOption* image_option_list(std::size_t& count) {
+  count = sizeof kOptions / sizeof kOptions[0];
+  return kOptions;
+}
+
 const ImageOption* find_image_option(const char* name) {
   for (const ImageOption& option : kOptions) {
     if (std::strcmp(option.name, name) == 0) return &option;

@@ -42,5 +42,5 @@ meson_project() {
   mkdir -p "$2/subprojects/vornix"
   cp -R "$tests_dir/../meson.build" "$tests_dir/../meson_options.txt" \
     "$tests_dir/../src" "$tests_dir/../include" "$tests_dir/../doc" \
-    "$2/subprojects/vornix/"
+    "$tests_dir/../make" "$2/subprojects/vornix/"
 }

@@ -3,7 +3,8 @@
 # vornix as a subproject of tests/parent, a project with a target `example`
 # and a test of its own that converts its bitmaps from another directory:
 #   - add_subdirectory, Ninja: the program's output; the parent's ctest
-#     lists only its own test and its install holds nothing of vornix;
+#     lists only its own test, its install holds nothing of vornix and
+#     it gets no example target of vornix's;
 #     touching a bitmap converts again, a second build does nothing;
 #   - FetchContent with SOURCE_DIR, Ninja Multi-Config;
 #   - Unix Makefiles with VORNIX_BITMAPS_EXECUTABLE, a wrapper that records
@@ -59,6 +60,8 @@ inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
   { find "$tmp/prefix"; fail "the parent's install holds more than its own program"; }
 [ ! -f "$out/CPackConfig.cmake" ] ||
   fail "vornix made CPack settings in its parent"
+! grep -q "vornix_example" "$out/build.ninja" ||
+  fail "vornix defined its example target in its parent"
 before=$(stat -c %y "$inc")
 touch "$examples/smiley.bin"
 build "$out"
