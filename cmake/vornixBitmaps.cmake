@@ -3,7 +3,7 @@
 #                    [NAMES <name>...] [FORMAT <layout>] [THRESHOLD <n>]
 #                    [INVERT] [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
-#                    [PALETTE <file>]
+#                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
@@ -28,10 +28,11 @@
 # A file whose name ends in .png, .gif, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm
 # or .pnm (in any case) is an image, converted at build time in memory as
 # vornix-image converts it: FORMAT, THRESHOLD, INVERT, BACKGROUND, DITHER,
-# PALETTE_FORMAT, QUANTIZE and PALETTE are vornix-image's options for the
-# images of the call (see its manual page), passed on as they are: a bad
-# value fails the build step, which names it. The PALETTE file is an input
-# of the step.
+# PALETTE_FORMAT, QUANTIZE, PALETTE, COMPRESS and COMPRESS_ALWAYS are
+# vornix-image's options for the images of the call (see its manual page),
+# passed on as they are: a bad value fails the build step, which names it.
+# The PALETTE file is an input of the step. With COMPRESS the headers give
+# <name>_raw_size too, the bytes a bitmap's data take unpacked.
 # Any other file is a bitmap file; one that starts like an image stops the
 # build, naming the file.
 #
@@ -88,8 +89,8 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS"
                         "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
@@ -128,7 +129,7 @@ function(vornix_add_bitmaps target)
   set(image_arguments "")
   set(image_depends "")
   foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE
-                           PALETTE)
+                           PALETTE COMPRESS)
     if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
       message(FATAL_ERROR "${where}: ${keyword} needs a value")
     endif()
@@ -147,6 +148,9 @@ function(vornix_add_bitmaps target)
   endforeach()
   if(arg_INVERT)
     list(APPEND image_arguments --invert)
+  endif()
+  if(arg_COMPRESS_ALWAYS)
+    list(APPEND image_arguments --compress-always)
   endif()
 
   # NAMES counts its values, whatever they say.

@@ -168,13 +168,10 @@ std::string piece_source(const std::vector<std::string>& symbols,
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set) {
-  // The values line up one blank after the longest macro, <name>_height.
-  std::size_t longest = 0;
-  for (const std::string& name : names) {
-    if (name.size() > longest) longest = name.size();
-  }
-  const std::size_t column = longest + sizeof "_height";
+                          const std::string& set,
+                          const std::vector<std::uint64_t>& raw_sizes) {
+  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+  const std::size_t column = macro_column(names, raw);
   std::string text =
       "/* Made by vornix-bitmaps, do not edit: the bitmaps the build compiles\n"
       "   into this target, in the order of its list. */\n"
@@ -196,6 +193,7 @@ std::string arrays_header(const std::vector<std::string>& names,
       std::string macro = name + suffixes[field];
       text += "#define " + macro + pad(macro, column) + values[field] + "\n";
     }
+    if (raw) text += raw_size_define(name, column, raw_sizes[i]);
     entries += i == 0 ? "  X(" : " \\\n  X(";
     entries += name;
     for (const char* suffix : suffixes) {

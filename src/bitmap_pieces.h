@@ -70,6 +70,7 @@ std::string piece_source(const std::vector<std::string>& symbols,
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set);
+                          const std::string& set,
+                          const std::vector<std::uint64_t>& raw_sizes);
 
 #endif  // VORNIX_BITMAP_PIECES_H_

@@ -89,6 +89,18 @@ std::vector<BitmapShape> shapes_of(const StepData& data) {
   return shapes;
 }
 
+// The raw sizes for the headers: one for each bitmap in a run that
+// compresses its images, none in one that does not.
+std::vector<std::uint64_t> raw_sizes_of(const StepOptions& options,
+                                        const StepData& data) {
+  std::vector<std::uint64_t> sizes;
+  if (options.image.compression == Compression::kNone) return sizes;
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    sizes.push_back(bitmap.raw_size);
+  }
+  return sizes;
+}
+
 bool finish(const std::string& name) {
   if (finish_output(true) != OutputResult::kFailed) return true;
   step_error(name + ": cannot be written: " + error_reason(errno));
@@ -163,7 +175,8 @@ bool write_arrays(const StepOptions& options, const StepData& data,
       return false;
     }
   }
-  return write_file(arrays_header(names, symbols, shapes, options.set),
+  return write_file(arrays_header(names, symbols, shapes, options.set,
+                                  raw_sizes_of(options, data)),
                     options.header);
 }
 
@@ -190,7 +203,8 @@ int run_step(const StepOptions& options) {
     if (!write_arrays(options, data, names)) return 1;
   } else {
     if (!write_inc(data, 0, data.bitmaps.size(), options.dir + "/bitmap.inc") ||
-        !write_file(names_header(names, shapes_of(data), options.set),
+        !write_file(names_header(names, shapes_of(data), options.set,
+                                 raw_sizes_of(options, data)),
                     options.header)) {
       return 1;
     }
