@@ -4,7 +4,9 @@
 #                    [INVERT] [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
 #                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
-#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
+#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]
+#                             [ALIGN <bytes>] [SECTION <name>]
+#                             [ARRAY_ATTRIBUTE <text>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -64,6 +66,11 @@
 # pieces are C when the project has C enabled at the call, else C++. The
 # arrays' global names are <prefix><name>_data; PREFIX defaults to the
 # target's name and '_', and two targets of one build may not share one.
+# ALIGN, SECTION and ARRAY_ATTRIBUTE place every array of the call: aligned
+# to ALIGN bytes (by default to the pixel's bytes of the images' layout, 2
+# for rgb565, 4 when compressed), in the section SECTION (GCC and Clang),
+# with the attribute text ARRAY_ATTRIBUTE as it stands; without COMPILE the
+# source's own definition of BYTE places the arrays (vornix_decoders(3)).
 # OUT_VAR then receives the path of bitmap_arrays.h. For a few small
 # bitmaps COMPILE gains nothing; for megabytes it gains most
 # (doc/performance.md).
@@ -90,7 +97,7 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
 
 function(vornix_add_bitmaps target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS"
                         "NAMES")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
@@ -252,8 +259,23 @@ function(vornix_add_bitmaps target)
     _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
                          "${arg_PREFIX}" ${given_prefix} piece_arguments outputs)
     list(APPEND name_arguments ${piece_arguments})
+    # The step checks the values, naming a bad one.
+    foreach(keyword IN ITEMS ALIGN SECTION ARRAY_ATTRIBUTE)
+      if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${where}: ${keyword} needs a value")
+      endif()
+      if(DEFINED arg_${keyword})
+        string(TOLOWER "--${keyword}" option)
+        string(REPLACE "_" "-" option "${option}")
+        list(APPEND name_arguments "${option}" "${arg_${keyword}}")
+      endif()
+    endforeach()
   elseif(DEFINED arg_PIECE_SIZE OR DEFINED arg_PREFIX)
     message(FATAL_ERROR "${where}: PIECE_SIZE and PREFIX go with COMPILE")
+  elseif(DEFINED arg_ALIGN OR DEFINED arg_SECTION OR DEFINED arg_ARRAY_ATTRIBUTE)
+    message(FATAL_ERROR "${where}: ALIGN, SECTION and ARRAY_ATTRIBUTE go with COMPILE; "
+                        "without it, the definition of BYTE before #include \"bitmap.inc\" "
+                        "places the arrays")
   endif()
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
   # The directories of the target's sources are known once the calling

@@ -34,6 +34,10 @@
 #                pieces of PIECE_SIZE bitmaps (default 16), each a unit
 #                of its own; the sources include bitmap_arrays.h alone
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
+#   ALIGN, SECTION, ARRAY_ATTRIBUTE
+#                with COMPILE, the arrays' alignment in bytes (default: a
+#                pixel's bytes of the images' layout, 4 when compressed),
+#                their section (GCC, Clang) and attribute text
 #   DIR          where the outputs go; two sets never share one
 #
 # The call sets <set>_OUTPUTS (the headers the sources include), <set>_CFLAGS
@@ -128,7 +132,10 @@ vornix_$(1)_pieces := $$(shell awk 'BEGIN { for (k = 0; k < ($$(words $$(vornix_
   $$(vornix_$(1)_piece_size) - 1) / $$(vornix_$(1)_piece_size); k++) print "piece" k }')
 vornix_$(1)_options += --piece-size $$(vornix_$(1)_piece_size) \
   --pieces $$(words $$(vornix_$(1)_pieces)) \
-  $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix)))
+  $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix))) \
+  $$(if $$(call vornix_var,$(1),ALIGN),--align $$(call vornix_quote,$$(call vornix_var,$(1),ALIGN))) \
+  $$(if $$(call vornix_var,$(1),SECTION),--section $$(call vornix_quote,$$(call vornix_var,$(1),SECTION))) \
+  $$(if $$(call vornix_var,$(1),ARRAY_ATTRIBUTE),--array-attribute $$(call vornix_quote,$$(call vornix_var,$(1),ARRAY_ATTRIBUTE)))
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
 vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(patsubst %,$$(vornix_$(1)_dir)/%.c,$$(vornix_$(1)_pieces)) \

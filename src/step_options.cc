@@ -21,7 +21,9 @@ std::string step_usage() {
          "                      [--stamp FILE] [--raw]\n"
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
-         "                       [--prefix PREFIX] [--piece-suffix SUFFIX]]\n"
+         "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
+         "                       [--align N] [--section NAME]\n"
+         "                       [--array-attribute TEXT]]\n"
          "                      [--] [BITMAP]...\n"
          "images:\n" +
          image_usage(2);
@@ -46,6 +48,9 @@ enum Option {
   kPieces,
   kPrefix,
   kPieceSuffix,
+  kAlign,
+  kSection,
+  kArrayAttribute,
   kHelp,
   kImageOptions,  // the image options of image_option_list() from here
 };
@@ -68,6 +73,9 @@ constexpr OptionSpec kOptions[] = {
     {"--pieces", true},
     {"--prefix", true},
     {"--piece-suffix", true},
+    {"--align", true},
+    {"--section", true},
+    {"--array-attribute", true},
     {"--help", false},
 };
 
@@ -141,6 +149,26 @@ bool take_value(int option, const std::string& value, bool raw,
       if (!check_prefix(value, problem)) problem = "--prefix: " + problem;
       options.prefix = value;
       break;
+    case kAlign:
+      if (!parse_count(value.c_str(), options.align) || options.align > 4096 ||
+          (options.align & (options.align - 1)) != 0) {
+        problem = given + ": give a power of two from 1 to 4096";
+      }
+      break;
+    case kSection:
+      if (value.empty() || value.find_first_of("\"\\\n") != std::string::npos) {
+        problem = given +
+                  ": give a section's name, without quotes, backslashes or "
+                  "line breaks";
+      }
+      options.section = value;
+      break;
+    case kArrayAttribute:
+      if (value.find('\n') != std::string::npos) {
+        problem = given + ": the attribute text holds a line break";
+      }
+      options.attribute = value;
+      break;
     default:  // kPieceSuffix
       if (!check_piece_suffix(value, problem)) {
         problem = "--piece-suffix: " + problem;
@@ -205,9 +233,11 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       // the root.
       usage_problem = std::string(name) + ": the path is empty";
     } else {
-      piece_options = piece_options || argument.option == kPieces ||
-                      argument.option == kPrefix ||
-                      argument.option == kPieceSuffix;
+      piece_options =
+          piece_options || argument.option == kPieces ||
+          argument.option == kPrefix || argument.option == kPieceSuffix ||
+          argument.option == kAlign || argument.option == kSection ||
+          argument.option == kArrayAttribute;
       if (!take_value(argument.option, argument.value, raw, options)) {
         return StepParse::kFailed;
       }
@@ -226,8 +256,8 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   }
   if (usage_problem.empty() && piece_options && !options.compile) {
     usage_problem =
-        "--pieces, --prefix and --piece-suffix go with --piece-size or "
-        "--piece-bytes";
+        "--pieces, --prefix, --piece-suffix, --align, --section and "
+        "--array-attribute go with --piece-size or --piece-bytes";
   }
   if (!usage_problem.empty()) {
     step_error(usage_problem);

@@ -38,6 +38,11 @@ struct StepOptions {
   std::size_t pieces = 0;
   std::string prefix;
   std::string suffix = ".c";
+  // Where the compiled arrays go: their alignment in bytes (0: by the
+  // layout, see array_alignment()), a section, and attribute text.
+  std::size_t align = 0;
+  std::string section;
+  std::string attribute;
 };
 
 enum class StepParse { kRun, kHelp, kUsageError, kFailed };

@@ -134,6 +134,35 @@ bool write_file(const std::string& text, const std::string& name) {
   return finish(name);
 }
 
+// The alignment of the compiled arrays: --align, else for a run with images
+// the largest power of two that divides their pixel's bytes (2 for RGB565,
+// 4 for 32-bit pixels), and 4 when they are compressed, for the
+// container's 32-bit fields; 1 for bitmap files alone.
+std::size_t array_alignment(const StepOptions& options) {
+  if (options.align != 0) return options.align;
+  bool images = false;
+  for (const StepInputName& input : options.inputs) {
+    images = images || (!input.raw && is_image_name(input.path.c_str()));
+  }
+  if (!images) return 1;
+  if (options.image.compression != Compression::kNone) return 4;
+  const std::size_t pixel = compression_block(options.image.layout);
+  return pixel & (~pixel + 1);
+}
+
+// The BYTE of the pieces: aligned, in the section, with the attribute text
+// the options give.
+std::string array_byte(const StepOptions& options) {
+  std::string attribute;
+  if (!options.section.empty()) {
+    attribute = "__attribute__((section(\"" + options.section + "\")))";
+  }
+  if (!options.attribute.empty()) {
+    attribute += (attribute.empty() ? "" : " ") + options.attribute;
+  }
+  return array_byte_definition(array_alignment(options), attribute);
+}
+
 // The arrays compiled by the build: the pieces of the plan, each a
 // bitmap.inc and a source, then bitmap_arrays.h.
 bool write_arrays(const StepOptions& options, const StepData& data,
@@ -170,7 +199,8 @@ bool write_arrays(const StepOptions& options, const StepData& data,
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
     if (!write_inc(data, first, count, in_dir + inc) ||
-        !write_file(piece_source(symbols, shapes, first, count, inc),
+        !write_file(piece_source(symbols, shapes, first, count, inc,
+                                 array_byte(options)),
                     in_dir + piece_source_name(piece, options.suffix))) {
       return false;
     }
