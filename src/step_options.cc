@@ -24,6 +24,7 @@ std::string step_usage() {
          "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
          "                       [--align N] [--section NAME]\n"
          "                       [--array-attribute TEXT]]\n"
+         "                      [--target lvgl|words|words-swapped|table]...\n"
          "                      [--] [BITMAP]...\n"
          "images:\n" +
          image_usage(2);
@@ -51,6 +52,7 @@ enum Option {
   kAlign,
   kSection,
   kArrayAttribute,
+  kTarget,
   kHelp,
   kImageOptions,  // the image options of image_option_list() from here
 };
@@ -76,6 +78,7 @@ constexpr OptionSpec kOptions[] = {
     {"--align", true},
     {"--section", true},
     {"--array-attribute", true},
+    {"--target", true},
     {"--help", false},
 };
 
@@ -169,6 +172,20 @@ bool take_value(int option, const std::string& value, bool raw,
       }
       options.attribute = value;
       break;
+    case kTarget: {
+      Target target = Target::kTable;
+      if (!parse_target(value.c_str(), target)) {
+        problem = given + ": give lvgl, words, words-swapped or table";
+        break;
+      }
+      for (Target other : options.targets) {
+        if (std::string(target_file(other)) == target_file(target)) {
+          problem = given + ": given before, or with the other word target";
+        }
+      }
+      options.targets.push_back(target);
+      break;
+    }
     default:  // kPieceSuffix
       if (!check_piece_suffix(value, problem)) {
         problem = "--piece-suffix: " + problem;
@@ -194,6 +211,7 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   ArgumentCursor cursor{argc, argv};
   bool raw = false;
   bool piece_options = false;
+  bool layout_given = false;
   std::string usage_problem;
   for (;;) {
     const Argument argument = next_argument(cursor, specs.data(), specs.size());
@@ -219,6 +237,7 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       raw = true;
       continue;
     } else if (argument.option >= kImageOptions) {
+      layout_given = layout_given || std::string(name) == "--format";
       std::string problem;
       if (!parse_image_option(name, argument.value, options.image, problem)) {
         step_error(problem);
@@ -262,6 +281,13 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   if (!usage_problem.empty()) {
     step_error(usage_problem);
     return StepParse::kUsageError;
+  }
+  // A target that needs a layout chooses it when the options name none.
+  for (Target target : options.targets) {
+    LayoutId layout = LayoutId::kMono;
+    if (!layout_given && target_layout(target, layout)) {
+      options.image.layout.id = layout;
+    }
   }
   std::string problem;
   if (!check_image_options(options.image, problem)) {

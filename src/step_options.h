@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image.h"
+#include "target_headers.h"
 
 // The usage text, the image options among it.
 std::string step_usage();
@@ -43,6 +44,8 @@ struct StepOptions {
   std::size_t align = 0;
   std::string section;
   std::string attribute;
+  // The headers for display libraries (--target), each once.
+  std::vector<Target> targets;
 };
 
 enum class StepParse { kRun, kHelp, kUsageError, kFailed };

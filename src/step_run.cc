@@ -77,6 +77,10 @@ std::vector<NamedOutput> fixed_outputs(const StepOptions& options) {
   } else {
     outputs.push_back({options.header, "the arrays header"});
   }
+  for (Target target : options.targets) {
+    outputs.push_back({options.dir + "/" + target_file(target),
+                       std::string("the header ") + target_file(target)});
+  }
   if (!options.stamp.empty()) outputs.push_back({options.stamp, "the stamp"});
   return outputs;
 }
@@ -210,6 +214,44 @@ bool write_arrays(const StepOptions& options, const StepData& data,
                     options.header);
 }
 
+// The bitmaps as the headers of --target describe them, each checked for
+// each target, so that a refused one stops the run before any output.
+bool target_bitmaps(const StepOptions& options, const StepData& data,
+                    const std::vector<std::string>& names,
+                    std::vector<TargetBitmap>& bitmaps) {
+  bool fit = true;
+  for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
+    const StepBitmap& kept = data.bitmaps[i];
+    const StepInputName& input = options.inputs[i];
+    bitmaps.push_back({names[i], input.path,
+                       !input.raw && is_image_name(input.path.c_str()),
+                       options.image.layout, options.image.compression,
+                       kept.width, kept.height, kept.size, kept.raw_size,
+                       data.bytes.data() + kept.offset});
+    if (!bitmaps.back().image) bitmaps.back().compression = Compression::kNone;
+    for (Target target : options.targets) {
+      std::string problem;
+      if (!check_target(target, bitmaps.back(), problem)) {
+        step_error(problem);
+        fit = false;
+        break;
+      }
+    }
+  }
+  return fit;
+}
+
+bool write_targets(const StepOptions& options,
+                   const std::vector<TargetBitmap>& bitmaps) {
+  for (Target target : options.targets) {
+    if (!write_file(target_header(target, bitmaps, options.set),
+                    options.dir + "/" + target_file(target))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Creates or empties the file `name`, giving it the current time, for a
 // build tool that sees by it that the step has run.
 bool touch_stamp(const std::string& name) {
@@ -229,6 +271,8 @@ int run_step(const StepOptions& options) {
   if (!check_shadows(options)) return 1;
   StepData data;
   if (!read_inputs(options, data)) return 1;
+  std::vector<TargetBitmap> targets;
+  if (!target_bitmaps(options, data, names, targets)) return 1;
   if (options.compile) {
     if (!write_arrays(options, data, names)) return 1;
   } else {
@@ -239,6 +283,7 @@ int run_step(const StepOptions& options) {
       return 1;
     }
   }
+  if (!write_targets(options, targets)) return 1;
   if (!options.stamp.empty() && !touch_stamp(options.stamp)) return 1;
   return 0;
 }
