@@ -4,6 +4,7 @@
 #                    [INVERT] [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
 #                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
+#                    [TARGETS <lvgl|words|words-swapped|table>...]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]
 #                             [ALIGN <bytes>] [SECTION <name>]
 #                             [ARRAY_ATTRIBUTE <text>]])
@@ -66,6 +67,11 @@
 # pieces are C when the project has C enabled at the call, else C++. The
 # arrays' global names are <prefix><name>_data; PREFIX defaults to the
 # target's name and '_', and two targets of one build may not share one.
+# TARGETS writes a header for display libraries beside the others for each
+# name: bitmap_lvgl.h (LVGL 9 descriptors), bitmap_words.h (RGB565 words,
+# native or swapped), bitmap_table.h (a table of every bitmap); see
+# vornix-bitmaps(1).
+#
 # ALIGN, SECTION and ARRAY_ATTRIBUTE place every array of the call: aligned
 # to ALIGN bytes (by default to the pixel's bytes of the images' layout, 2
 # for rgb565, 4 when compressed), in the section SECTION (GCC and Clang),
@@ -98,7 +104,7 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
 function(vornix_add_bitmaps target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
                         "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS"
-                        "NAMES")
+                        "NAMES;TARGETS")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -250,6 +256,16 @@ function(vornix_add_bitmaps target)
   set(name_arguments "${arg_NAMES}")
   list(TRANSFORM name_arguments PREPEND "--name;")
   set(outputs "${inc}" "${dir}/bitmap_names.h")
+  # The step knows the targets and refuses a bad one; the header each
+  # writes is an output of the build.
+  set(target_outputs "")
+  foreach(library IN LISTS arg_TARGETS)
+    list(APPEND name_arguments --target "${library}")
+    if(library MATCHES "^words")
+      set(library words)
+    endif()
+    list(APPEND target_outputs "${dir}/bitmap_${library}.h")
+  endforeach()
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")
     set(given_prefix OFF)
@@ -277,6 +293,7 @@ function(vornix_add_bitmaps target)
                         "without it, the definition of BYTE before #include \"bitmap.inc\" "
                         "places the arrays")
   endif()
+  list(APPEND outputs ${target_outputs})
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
   # The directories of the target's sources are known once the calling
   # directory has added them all.

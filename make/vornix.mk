@@ -26,6 +26,8 @@
 #   PALETTE_FORMAT, QUANTIZE, PALETTE (a file, an input of the step),
 #   COMPRESS, COMPRESS_ALWAYS (any value)
 #                vornix-image's options, for the images among the BITMAPS
+#   TARGETS      lvgl, words, words-swapped, table: the headers for display
+#                libraries written beside the others (vornix-bitmaps(1))
 #   SOURCES      the sources that include the set's headers; a stray
 #                bitmap.inc, bitmap_names.h or bitmap_arrays.h in their
 #                directories or in SOURCE_DIRS fails every build
@@ -102,6 +104,8 @@ $$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix
 vornix_sets += $(1)
 vornix_dirs += $$(abspath $$(vornix_$(1)_dir))
 vornix_$(1)_names := $$(call vornix_var,$(1),NAMES)
+vornix_$(1)_target_headers := $$(sort $$(foreach t,$$(call vornix_var,$(1),TARGETS),$$(vornix_$(1)_dir)/bitmap_$$(patsubst \
+  words-swapped,words,$$(t)).h))
 vornix_$(1)_source_dirs := $$(filter-out $$(abspath $$(vornix_$(1)_dir)),$$(abspath \
   $$(or $$(call vornix_var,$(1),SOURCE_DIRS),. $$(dir $$(call vornix_var,$(1),SOURCES)))))
 vornix_$(1)_options := $$(strip \
@@ -117,10 +121,12 @@ vornix_$(1)_options := $$(strip \
   $$(if $$(call vornix_var,$(1),PALETTE),--palette $$(call vornix_quote,$$(call vornix_var,$(1),PALETTE))) \
   $$(if $$(call vornix_var,$(1),COMPRESS),--compress $$(call vornix_quote,$$(call vornix_var,$(1),COMPRESS))) \
   $$(if $$(call vornix_var,$(1),COMPRESS_ALWAYS),--compress-always) \
+  $$(foreach t,$$(call vornix_var,$(1),TARGETS),--target $$(call vornix_quote,$$(t))) \
   $$(foreach d,$$(vornix_$(1)_source_dirs),--no-shadow $$(call vornix_quote,$$(d))))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
-$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h \
+  $$(vornix_$(1)_target_headers)
 $(1)_OBJECTS :=
 vornix_$(1)_outputs := $$($(1)_OUTPUTS)
 else
@@ -136,7 +142,7 @@ vornix_$(1)_options += --piece-size $$(vornix_$(1)_piece_size) \
   $$(if $$(call vornix_var,$(1),ALIGN),--align $$(call vornix_quote,$$(call vornix_var,$(1),ALIGN))) \
   $$(if $$(call vornix_var,$(1),SECTION),--section $$(call vornix_quote,$$(call vornix_var,$(1),SECTION))) \
   $$(if $$(call vornix_var,$(1),ARRAY_ATTRIBUTE),--array-attribute $$(call vornix_quote,$$(call vornix_var,$(1),ARRAY_ATTRIBUTE)))
-$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h $$(vornix_$(1)_target_headers)
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
 vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(patsubst %,$$(vornix_$(1)_dir)/%.c,$$(vornix_$(1)_pieces)) \
   $$(patsubst %,$$(vornix_$(1)_dir)/%.inc,$$(vornix_$(1)_pieces))

@@ -140,6 +140,23 @@ configure rgb565 "$all" || { cat "$tmp/log"; fail "configuring failed"; }
 if grep -q _raw_size "$build/vornix_bitmaps/icons/bitmap_names.h"; then
   fail "CMake: raw sizes without COMPRESS"
 fi
+# TARGETS: the headers for display libraries, as the step writes them.
+# direct <dir> <option...>: the step's outputs for icon.png and logo.GIF.
+direct() {
+  rm -rf "$1" && mkdir "$1"
+  out=$1
+  shift
+  "$step" -o "$out" "$@" "$images/icon.png" "$images/logo.GIF" > "$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; fail "vornix-bitmaps $* failed"; }
+}
+configure rgb565 "$images/icon.png;$images/logo.GIF" "TARGETS;lvgl;words;table" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the TARGETS build failed"; }
+direct "$tmp/direct" --format rgb565 --target lvgl --target words --target table
+for header in lvgl words table; do
+  cmp "$tmp/direct/bitmap_$header.h" "$build/vornix_bitmaps/icons/bitmap_$header.h" ||
+    fail "CMake: TARGETS gave another bitmap_$header.h"
+done
 # What the arrays of COMPILE hold: each bitmap file's header and data.
 arrays() {  # layout [option...]
   reference "$@" > /dev/null
@@ -213,6 +230,14 @@ cmp "$tmp/make/bitmap.inc" "$(reference rgb888 --compress rle --compress-always)
   fail "make: COMPRESS and COMPRESS_ALWAYS were not taken"
 check_raw_sizes "$tmp/make/bitmap_names.h" rgb888
 (cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF" FORMAT=rgb565 TARGETS="lvgl words-swapped" \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+direct "$tmp/direct" --format rgb565 --target lvgl --target words-swapped
+for header in lvgl words; do
+  cmp "$tmp/direct/bitmap_$header.h" "$tmp/make/bitmap_$header.h" ||
+    fail "make: TARGETS gave another bitmap_$header.h"
+done
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
    BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=index4 \
    DITHER=atkinson QUANTIZE=median-cut PALETTE_FORMAT=rgb888 > "$tmp/log" 2>&1) ||
   { cat "$tmp/log"; fail "make failed"; }
@@ -240,10 +265,10 @@ project('images', 'c')
 vornix_bitmaps = find_program('vornix-bitmaps', native: true)
 bitmaps = custom_target('bitmaps',
   input: files('$images/icon.png', '$images/logo.GIF', '$images/smiley.bin'),
-  output: ['bitmap.inc', 'bitmap_names.h'],
+  output: ['bitmap.inc', 'bitmap_names.h', 'bitmap_table.h'],
   command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'index4-lsb', '--dither',
             'bayer4', '--quantize', 'median-cut', '--compress', 'lz4', '--compress-always',
-            '@INPUT@'])
+            '--target', 'table', '@INPUT@'])
 executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
 MESON
 PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-build" "$project" > "$tmp/log" 2>&1 ||
@@ -252,6 +277,10 @@ PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp
   { cat "$tmp/log"; fail "meson compile failed"; }
 cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" || fail "Meson: bitmap.inc differs"
 check_raw_sizes "$tmp/meson-build/bitmap_names.h" index4-lsb --quantize median-cut
+direct "$tmp/direct" --format index4-lsb --dither bayer4 --quantize median-cut --compress lz4 \
+  --compress-always --target table "$images/smiley.bin"
+cmp "$tmp/direct/bitmap_table.h" "$tmp/meson-build/bitmap_table.h" ||
+  fail "Meson: --target table gave another bitmap_table.h"
 make_icon 5
 PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile failed"; }
