@@ -277,8 +277,9 @@ PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp
   { cat "$tmp/log"; fail "meson compile failed"; }
 cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" || fail "Meson: bitmap.inc differs"
 check_raw_sizes "$tmp/meson-build/bitmap_names.h" index4-lsb --quantize median-cut
-direct "$tmp/direct" --format index4-lsb --dither bayer4 --quantize median-cut --compress lz4 \
-  --compress-always --target table "$images/smiley.bin"
+rm -rf "$tmp/direct" && mkdir "$tmp/direct"
+"$step" -o "$tmp/direct" --format index4-lsb --dither bayer4 --quantize median-cut --compress lz4 \
+  --compress-always --target table "$images/icon.png" "$images/logo.GIF" "$images/smiley.bin"
 cmp "$tmp/direct/bitmap_table.h" "$tmp/meson-build/bitmap_table.h" ||
   fail "Meson: --target table gave another bitmap_table.h"
 make_icon 5
