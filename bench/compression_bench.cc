@@ -93,7 +93,8 @@ int main(int argc, char* argv[]) {
     std::printf(
         "  vornix %-4s %9zu bytes (%5.1f %% of raw), encode %8.3f ms "
         "(%7.1f MB/s), decode %7.1f MB/s\n",
-        compression_name(method), stored, 100.0 * stored / raw_total,
+        compression_name(method), stored,
+        100.0 * static_cast<double>(stored) / static_cast<double>(raw_total),
         median(encode_times) * 1e3, megabytes / median(encode_times),
         megabytes / median(decode_times));
   }

@@ -216,8 +216,17 @@ std::string names_header(const std::vector<std::string>& names,
     }
     if (raw) defines += raw_size_define(names[index], column, raw_sizes[index]);
     entries += index == 0 ? "" : " \\\n";
-    entries += "  X(" + names[index] + ", " + block + ", " + block + "Width, " +
-               block + "Height, " + block + "Size)";
+    entries.append("  X(")
+        .append(names[index])
+        .append(", ")
+        .append(block)
+        .append(", ")
+        .append(block)
+        .append("Width, ")
+        .append(block)
+        .append("Height, ")
+        .append(block)
+        .append("Size)");
   }
   // After bitmap.inc, its blocks must be those this header was made for;
   // before it, the same definitions make any other value of bitmap.inc's a

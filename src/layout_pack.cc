@@ -119,7 +119,10 @@ void pixel_values(const LayoutRow& row, const ImageOptions& options,
                             static_cast<std::size_t>(pixels.height);
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char* p = pixels.rgba + i * 4;
-    const std::uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+    const std::uint32_t r = p[0];
+    const std::uint32_t g = p[1];
+    const std::uint32_t b = p[2];
+    const std::uint32_t a = p[3];
     switch (row.rule) {
       case PixelRule::kAlpha:
         values[i] = a >> (8 - row.bits);

@@ -54,6 +54,7 @@ struct NamedOutput {
 // Refuses two outputs that are one file, whatever the spelling.
 bool check_outputs(const std::vector<NamedOutput>& outputs) {
   std::vector<std::string> keys;
+  keys.reserve(outputs.size());
   for (const NamedOutput& output : outputs) {
     keys.push_back(same_file_key(output.path));
   }
@@ -173,6 +174,7 @@ bool write_arrays(const StepOptions& options, const StepData& data,
                   const std::vector<std::string>& names) {
   const std::vector<BitmapShape> shapes = shapes_of(data);
   std::vector<std::size_t> sizes;
+  sizes.reserve(shapes.size());
   for (const BitmapShape& shape : shapes) sizes.push_back(shape[2]);
   const std::vector<std::size_t> starts = plan_pieces(
       sizes, options.piece_size, options.piece_bytes, options.pieces);
@@ -195,6 +197,7 @@ bool write_arrays(const StepOptions& options, const StepData& data,
   }
   if (!check_outputs(outputs)) return false;
   std::vector<std::string> symbols;
+  symbols.reserve(names.size());
   for (const std::string& name : names) {
     symbols.push_back(array_symbol(options.prefix, name));
   }

@@ -369,7 +369,7 @@ TEST(Compress, ContainersThatDisagreeWithTheirStreamAreRefused) {
     Bytes good;
     ASSERT_TRUE(compress(method, raw.data(), raw.size(), 1, good));
     Bytes out(raw.size() + 10);
-    auto refused = [&](Bytes container, std::size_t capacity) {
+    auto refused = [&](const Bytes& container, std::size_t capacity) {
       out.assign(capacity, 0);
       return unpack(method, container, out, 1) == static_cast<std::size_t>(-1);
     };
@@ -387,7 +387,8 @@ TEST(Compress, ContainersThatDisagreeWithTheirStreamAreRefused) {
     // Cut anywhere, with the lengths as they were or the stream's length
     // made to fit: never the raw data.
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
-      Bytes cut_container(good.begin(), good.begin() + cut);
+      Bytes cut_container(good.begin(),
+                          good.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_TRUE(refused(cut_container, raw.size())) << "cut at " << cut;
       if (cut < kContainerHeaderSize) continue;
       std::size_t stream = cut - kContainerHeaderSize;
