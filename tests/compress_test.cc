@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The encoders against the shipped decoders (include/vornix_*.h) and, for
-// LZ4, against Debian's liblz4 as an oracle both ways: every layout's pixel
-// data round trips, the streams keep LZ4's end rules, and every damaged
-// stream gives the decoders' error value without a byte read or written
-// outside the buffers.
+// LZ4, against Debian's liblz4 as an oracle both ways where it is there
+// (VORNIX_LZ4_ORACLE): every layout's pixel data round trips, the streams
+// keep LZ4's end rules, and every damaged stream gives the decoders' error
+// value without a byte read or written outside the buffers.
+#if VORNIX_LZ4_ORACLE
 #include <lz4.h>
 #include <lz4hc.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -218,6 +220,7 @@ TEST(Compress, StreamsAtTheEncodersLimitsDecodeWithBothDecodersAndLiblz4) {
     Bytes stream;
     encode_lz4(raw.data(), raw.size(), stream);
     expect_lz4_end_rules(stream, raw.size());
+#if VORNIX_LZ4_ORACLE
     Bytes out(raw.size() + 1);
     EXPECT_EQ(LZ4_decompress_safe(reinterpret_cast<const char*>(stream.data()),
                                   reinterpret_cast<char*>(out.data()),
@@ -226,10 +229,14 @@ TEST(Compress, StreamsAtTheEncodersLimitsDecodeWithBothDecodersAndLiblz4) {
               static_cast<int>(raw.size()));
     out.resize(raw.size());
     EXPECT_EQ(out, raw);
+#endif
   }
 }
 
 TEST(Compress, TheLz4DecoderTakesLiblz4sBlocks) {
+#if !VORNIX_LZ4_ORACLE
+  GTEST_SKIP() << "no liblz4 in this build";
+#else
   for (const Input& input : boundary_inputs()) {
     SCOPED_TRACE(input.name);
     const Bytes& raw = input.bytes;
@@ -254,6 +261,7 @@ TEST(Compress, TheLz4DecoderTakesLiblz4sBlocks) {
       EXPECT_EQ(out, raw);
     }
   }
+#endif
 }
 
 TEST(Compress, RleStreamsAreTheDocumentedOnes) {
