@@ -20,6 +20,8 @@ install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
 # vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
 set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES include/vornix_rle.h include/vornix_lz4.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The make recipe, which finds the programs in ../../bin from there.
 install(FILES make/vornix.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/vornix)
 
@@ -38,13 +40,16 @@ if(GZIP)
       DEPENDS doc/${page}
       VERBATIM)
     list(APPEND compressed_pages ${man_dir}/${page}.gz)
+    # The section is the page's extension.
+    string(REGEX REPLACE "^.*[.]" "" section ${page})
+    install(FILES ${man_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   endforeach()
   add_custom_target(vornix_manual_pages ALL DEPENDS ${compressed_pages})
-  install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  set(pages ${VORNIX_MANUAL_PAGES})
-  list(TRANSFORM pages PREPEND doc/)
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  foreach(page IN LISTS VORNIX_MANUAL_PAGES)
+    string(REGEX REPLACE "^.*[.]" "" section ${page})
+    install(FILES doc/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
 endif()
 
 install(EXPORT vornixTargets NAMESPACE vornix:: DESTINATION ${VORNIX_INSTALL_CMAKEDIR})

@@ -4,8 +4,11 @@
 #                    [FORMAT <layout>] [THRESHOLD <n>] [INVERT]
 #                    [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
-#                    [PALETTE <file>]
-#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
+#                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
+#                    [TARGETS <lvgl|words|words-swapped|table>...]
+#                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]
+#                             [ALIGN <bytes>] [SECTION <name>]
+#                             [ARRAY_ATTRIBUTE <text>]])
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -32,10 +35,11 @@
 # A file whose name ends in .png, .gif, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm
 # or .pnm (in any case) is an image, converted at build time in memory as
 # vornix-image converts it: FORMAT, THRESHOLD, INVERT, BACKGROUND, DITHER,
-# PALETTE_FORMAT, QUANTIZE and PALETTE are vornix-image's options for the
-# images of the call (see its manual page), passed on as they are: a bad
-# value fails the build step, which names it. The PALETTE file is an input
-# of the step.
+# PALETTE_FORMAT, QUANTIZE, PALETTE, COMPRESS and COMPRESS_ALWAYS are
+# vornix-image's options for the images of the call (see its manual page),
+# passed on as they are: a bad value fails the build step, which names it.
+# The PALETTE file is an input of the step. With COMPRESS the headers give
+# <name>_raw_size too, the bytes a bitmap's data take unpacked.
 # Any other file is a bitmap file; one that starts like an image stops the
 # build, naming the file.
 #
@@ -71,6 +75,16 @@
 # C++. The arrays' global names are <prefix><name>_data; PREFIX defaults
 # to the target's name and '_', and two targets of one build may not share
 # one.
+# TARGETS writes a header for display libraries beside the others for each
+# name: bitmap_lvgl.h (LVGL 9 descriptors), bitmap_words.h (RGB565 words,
+# native or swapped), bitmap_table.h (a table of every bitmap); see
+# vornix-bitmaps(1).
+#
+# ALIGN, SECTION and ARRAY_ATTRIBUTE place every array of the call: aligned
+# to ALIGN bytes (by default to the pixel's bytes of the images' layout, 2
+# for rgb565, 4 when compressed), in the section SECTION (GCC and Clang),
+# with the attribute text ARRAY_ATTRIBUTE as it stands; without COMPILE the
+# source's own definition of BYTE places the arrays (vornix_decoders(3)).
 # OUT_VAR then receives the path of bitmap_arrays.h. For a few small
 # bitmaps COMPILE gains nothing; for megabytes it gains most
 # (doc/performance.md).
@@ -96,9 +110,9 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;SET"
-                        "NAMES;RENAME")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET"
+                        "NAMES;RENAME;TARGETS")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -136,7 +150,7 @@ function(vornix_add_bitmaps target)
   set(image_arguments "")
   set(image_depends "")
   foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE
-                           PALETTE)
+                           PALETTE COMPRESS)
     if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
       message(FATAL_ERROR "${where}: ${keyword} needs a value")
     endif()
@@ -155,6 +169,9 @@ function(vornix_add_bitmaps target)
   endforeach()
   if(arg_INVERT)
     list(APPEND image_arguments --invert)
+  endif()
+  if(arg_COMPRESS_ALWAYS)
+    list(APPEND image_arguments --compress-always)
   endif()
 
   # NAMES counts its values, whatever they say.
@@ -264,6 +281,16 @@ function(vornix_add_bitmaps target)
   endif()
   list(APPEND name_arguments --set "${arg_SET}")
   set(outputs "${inc}" "${dir}/bitmap_names.h")
+  # The step knows the targets and refuses a bad one; the header each
+  # writes is an output of the build.
+  set(target_outputs "")
+  foreach(library IN LISTS arg_TARGETS)
+    list(APPEND name_arguments --target "${library}")
+    if(library MATCHES "^words")
+      set(library words)
+    endif()
+    list(APPEND target_outputs "${dir}/bitmap_${library}.h")
+  endforeach()
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")
     set(given_prefix OFF)
@@ -273,9 +300,25 @@ function(vornix_add_bitmaps target)
     _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
                          "${arg_PREFIX}" ${given_prefix} piece_arguments outputs)
     list(APPEND name_arguments ${piece_arguments})
+    # The step checks the values, naming a bad one.
+    foreach(keyword IN ITEMS ALIGN SECTION ARRAY_ATTRIBUTE)
+      if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${where}: ${keyword} needs a value")
+      endif()
+      if(DEFINED arg_${keyword})
+        string(TOLOWER "--${keyword}" option)
+        string(REPLACE "_" "-" option "${option}")
+        list(APPEND name_arguments "${option}" "${arg_${keyword}}")
+      endif()
+    endforeach()
   elseif(DEFINED arg_PIECE_SIZE OR DEFINED arg_PREFIX)
     message(FATAL_ERROR "${where}: PIECE_SIZE and PREFIX go with COMPILE")
+  elseif(DEFINED arg_ALIGN OR DEFINED arg_SECTION OR DEFINED arg_ARRAY_ATTRIBUTE)
+    message(FATAL_ERROR "${where}: ALIGN, SECTION and ARRAY_ATTRIBUTE go with COMPILE; "
+                        "without it, the definition of BYTE before #include \"bitmap.inc\" "
+                        "places the arrays")
   endif()
+  list(APPEND outputs ${target_outputs})
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
   _vornix_bitmaps_step(${target} "${dir}" "${list_file}" "${program}"
                        "${program_target}" "${bitmaps}" "${name_arguments}"

@@ -23,10 +23,12 @@
 #   NAMES        a name for each bitmap, in order, instead of its file's
 #   RENAME       OLD=NEW words, each renaming one bitmap
 #   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND, DITHER,
-#   PALETTE_FORMAT, QUANTIZE, PALETTE
+#   PALETTE_FORMAT, QUANTIZE, PALETTE, COMPRESS, COMPRESS_ALWAYS (any value)
 #                vornix-image's options, for the images among the BITMAPS,
 #                passed on as they are (the step refuses a bad one, naming
 #                it); the PALETTE file is an input of the step
+#   TARGETS      lvgl, words, words-swapped, table: the headers for display
+#                libraries written beside the others (vornix-bitmaps(1))
 #   SOURCES      the sources that include the set's headers; a stray
 #                bitmap.inc, bitmap_names.h or bitmap_arrays.h in their
 #                directories or in SOURCE_DIRS fails every run of make
@@ -38,6 +40,10 @@
 #                shares the data it writes among pieces of about 256 KiB
 #                (one for each 8 bitmaps, those the data leaves empty)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
+#   ALIGN, SECTION, ARRAY_ATTRIBUTE
+#                with COMPILE, the arrays' alignment in bytes (default: a
+#                pixel's bytes of the images' layout, 4 when compressed),
+#                their section (GCC, Clang) and attribute text
 #   DIR          where the outputs go; two sets never share one
 #
 # The call sets <set>_OUTPUTS (the headers the sources include), <set>_CFLAGS
@@ -88,7 +94,7 @@ vornix_bitmaps = $(eval $(call vornix_set_rules,$(strip $(1))))
 # The image options with a value: each variable and the option it gives,
 # passed on as they are for the step to refuse a bad one.
 vornix_image_options := FORMAT:format THRESHOLD:threshold BACKGROUND:background DITHER:dither \
-  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette
+  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette COMPRESS:compress
 
 # The rules of one set, $(1). Everything but the set's name is expanded when
 # eval reads the rules, hence the $$.
@@ -107,6 +113,8 @@ $$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix
 vornix_sets += $(1)
 vornix_dirs += $$(abspath $$(vornix_$(1)_dir))
 vornix_$(1)_names := $$(call vornix_var,$(1),NAMES)
+vornix_$(1)_target_headers := $$(sort $$(foreach t,$$(call vornix_var,$(1),TARGETS),$$(vornix_$(1)_dir)/bitmap_$$(patsubst \
+  words-swapped,words,$$(t)).h))
 vornix_$(1)_source_dirs := $$(sort $$(filter-out $$(abspath $$(vornix_$(1)_dir)),$$(abspath \
   $$(or $$(call vornix_var,$(1),SOURCE_DIRS),. $$(dir $$(call vornix_var,$(1),SOURCES))))))
 vornix_$(1)_options := $$(strip \
@@ -115,10 +123,13 @@ vornix_$(1)_options := $$(strip \
   $$(if $$(call vornix_var,$(1),INVERT),--invert) \
   $$(foreach o,$$(vornix_image_options),$$(if $$(call vornix_var,$(1),$$(firstword $$(subst :, ,$$(o)))),\
     --$$(lastword $$(subst :, ,$$(o))) $$(call vornix_quote,$$(call vornix_var,$(1),$$(firstword \
-    $$(subst :, ,$$(o))))))))
+    $$(subst :, ,$$(o))))))) \
+  $$(if $$(call vornix_var,$(1),COMPRESS_ALWAYS),--compress-always) \
+  $$(foreach t,$$(call vornix_var,$(1),TARGETS),--target $$(call vornix_quote,$$(t))))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
-$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h \
+  $$(vornix_$(1)_target_headers)
 $(1)_OBJECTS :=
 vornix_$(1)_outputs := $$($(1)_OUTPUTS)
 else
@@ -135,8 +146,12 @@ vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps)
   for (k = 0; k < p; k++) print "piece" k }')
 vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$(1)_piece_size),--piece-bytes \
   262144) --pieces $$(words $$(vornix_$(1)_pieces)) \
-  $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix)))
-$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
+  $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix))) \
+  $$(if $$(call vornix_var,$(1),ALIGN),--align $$(call vornix_quote,$$(call vornix_var,$(1),ALIGN))) \
+  $$(if $$(call vornix_var,$(1),SECTION),--section $$(call vornix_quote,$$(call vornix_var,$(1),SECTION))) \
+  $$(if $$(call vornix_var,$(1),ARRAY_ATTRIBUTE),--array-attribute $$(call vornix_quote,$$(call \
+  vornix_var,$(1),ARRAY_ATTRIBUTE)))
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h $$(vornix_$(1)_target_headers)
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
 vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(patsubst %,$$(vornix_$(1)_dir)/%.c,$$(vornix_$(1)_pieces)) \
   $$(patsubst %,$$(vornix_$(1)_dir)/%.inc,$$(vornix_$(1)_pieces))

@@ -179,15 +179,29 @@ bool apply_renames(const std::vector<std::string>& paths,
   return true;
 }
 
-std::string names_header(const std::vector<std::string>& names,
-                         const std::vector<BitmapShape>& shapes,
-                         const std::string& set) {
-  // The values line up one blank after the longest macro, <name>_height.
+std::size_t macro_column(const std::vector<std::string>& names,
+                         bool raw_sizes) {
   std::size_t longest = 0;
   for (const std::string& name : names) {
     if (name.size() > longest) longest = name.size();
   }
-  const std::size_t column = longest + sizeof "_height";
+  return longest + (raw_sizes ? sizeof "_raw_size" : sizeof "_height");
+}
+
+std::string raw_size_define(const std::string& name, std::size_t column,
+                            std::uint64_t raw_size) {
+  const std::string macro = name + "_raw_size";
+  std::string line = "#define " + macro;
+  line.append(column > macro.size() ? column - macro.size() : 1, ' ');
+  return line + std::to_string(raw_size) + "\n";
+}
+
+std::string names_header(const std::vector<std::string>& names,
+                         const std::vector<BitmapShape>& shapes,
+                         const std::string& set,
+                         const std::vector<std::uint64_t>& raw_sizes) {
+  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+  const std::size_t column = macro_column(names, raw);
   std::string defines;
   std::string entries;
   for (std::size_t index = 0; index < names.size(); ++index) {
@@ -200,6 +214,7 @@ std::string names_header(const std::vector<std::string>& names,
       if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
     }
+    if (raw) defines += raw_size_define(names[index], column, raw_sizes[index]);
     entries += index == 0 ? "" : " \\\n";
     entries.append("  X(").append(names[index]);
     entries.append(", ").append(block);

@@ -4,6 +4,7 @@
 #ifndef VORNIX_BITMAP_NAMES_H_
 #define VORNIX_BITMAP_NAMES_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,23 @@ std::string set_macros(const std::string& set);
 
 // The text of bitmap_names.h for `names` in index order: for each name
 // <name>_bitmap, _width, _height and _size standing for its block's array
-// and definitions, VORNIX_BITMAP_COUNT, VORNIX_BITMAPS(X), the set's
-// macros, and the check that a bitmap.inc included before it holds blocks
-// of `shapes` (before it: the blocks' definitions, the same as the
+// and definitions, and <name>_raw_size when `raw_sizes` holds one for each
+// (a run that compresses); VORNIX_BITMAP_COUNT, VORNIX_BITMAPS(X), the
+// set's macros, and the check that a bitmap.inc included before it holds
+// blocks of `shapes` (before it: the blocks' definitions, the same as the
 // bitmap.inc of these shapes gives).
 std::string names_header(const std::vector<std::string>& names,
                          const std::vector<BitmapShape>& shapes,
-                         const std::string& set);
+                         const std::string& set,
+                         const std::vector<std::uint64_t>& raw_sizes);
+
+// The column the values of the macros of `names` start in: one blank after
+// the longest, <name>_height, or <name>_raw_size when `raw_sizes`.
+std::size_t macro_column(const std::vector<std::string>& names, bool raw_sizes);
+
+// The line "#define <name>_raw_size <raw_size>", the value at `column`:
+// the bytes a compressed bitmap's data take unpacked.
+std::string raw_size_define(const std::string& name, std::size_t column,
+                            std::uint64_t raw_size);
 
 #endif  // VORNIX_BITMAP_NAMES_H_

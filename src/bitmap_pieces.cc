@@ -129,7 +129,7 @@ std::string piece_source_name(std::size_t piece, const std::string& suffix) {
 std::string piece_source(const std::vector<std::string>& symbols,
                          const std::vector<BitmapShape>& shapes,
                          std::size_t first, std::size_t count,
-                         const std::string& inc) {
+                         const std::string& inc, const std::string& byte) {
   std::string text =
       "/* Made by vornix-bitmaps, do not edit: the arrays of " +
       (count == 0 ? std::string("no bitmap")
@@ -156,25 +156,42 @@ std::string piece_source(const std::vector<std::string>& symbols,
         "#pragma GCC diagnostic ignored \"-Wpedantic\"\n"
         "#endif\n";
   }
-  return text + kCBegin + declarations + kCEnd +
-         "#undef BYTE\n#define BYTE const unsigned char\n" + block_names +
-         "#include \"" + inc + "\"\n" +
+  return text + kCBegin + declarations + kCEnd + "#undef BYTE\n" + byte +
+         block_names + "#include \"" + inc + "\"\n" +
          block_check(shapes, first, count,
                      inc +
                          " was not made with this source: run "
                          "vornix-bitmaps again");
 }
 
+std::string array_byte_definition(std::size_t align,
+                                  const std::string& attribute) {
+  const std::string rest =
+      "const unsigned char" + (attribute.empty() ? "" : " " + attribute) + "\n";
+  if (align <= 1) return "#define BYTE " + rest;
+  const std::string n = std::to_string(align);
+  return "#if defined(__GNUC__)\n#define BYTE __attribute__((aligned(" + n +
+         "))) " + rest +
+         "#elif defined(_MSC_VER)\n#define BYTE __declspec(align(" + n + ")) " +
+         rest +
+         "#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L\n"
+         "#define BYTE _Alignas(" +
+         n + ") " + rest +
+         "#elif defined(__cplusplus) && __cplusplus >= 201103L\n"
+         "#define BYTE alignas(" +
+         n + ") " + rest +
+         "#else\n#error \"vornix-bitmaps: this compiler cannot be asked to "
+         "align "
+         "the arrays; give --align 1\"\n#endif\n";
+}
+
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set) {
-  // The values line up one blank after the longest macro, <name>_height.
-  std::size_t longest = 0;
-  for (const std::string& name : names) {
-    if (name.size() > longest) longest = name.size();
-  }
-  const std::size_t column = longest + sizeof "_height";
+                          const std::string& set,
+                          const std::vector<std::uint64_t>& raw_sizes) {
+  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+  const std::size_t column = macro_column(names, raw);
   std::string text =
       "/* Made by vornix-bitmaps, do not edit: the bitmaps the build compiles\n"
       "   into this target, in the order of its list. */\n"
@@ -196,6 +213,7 @@ std::string arrays_header(const std::vector<std::string>& names,
       std::string macro = name + suffixes[field];
       text += "#define " + macro + pad(macro, column) + values[field] + "\n";
     }
+    if (raw) text += raw_size_define(name, column, raw_sizes[i]);
     entries += i == 0 ? "  X(" : " \\\n  X(";
     entries += name;
     for (const char* suffix : suffixes) {

@@ -56,11 +56,19 @@ std::string piece_source_name(std::size_t piece, const std::string& suffix);
 // `shapes`, and includes the piece's bitmap.inc, `inc`, with BYTE and the
 // names bitmap00 .. given the global names, so that the blocks define the
 // arrays, then stops the compiler when `inc` holds other blocks than
-// these. C and C++ compile it alike.
+// these. C and C++ compile it alike. `byte` defines BYTE
+// (array_byte_definition()).
 std::string piece_source(const std::vector<std::string>& symbols,
                          const std::vector<BitmapShape>& shapes,
                          std::size_t first, std::size_t count,
-                         const std::string& inc);
+                         const std::string& inc, const std::string& byte);
+
+// The lines that define BYTE for the arrays of a piece: const unsigned
+// char, aligned to `align` bytes (a power of two; 1 leaves the placing to
+// the compiler) in GCC's, Clang's, MSVC's or C11's words, then `attribute`
+// as it stands.
+std::string array_byte_definition(std::size_t align,
+                                  const std::string& attribute);
 
 // The text of bitmap_arrays.h for the bitmaps `names` in index order: for
 // each an extern const declaration of its array, <name>_bitmap naming it,
@@ -70,6 +78,7 @@ std::string piece_source(const std::vector<std::string>& symbols,
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set);
+                          const std::string& set,
+                          const std::vector<std::uint64_t>& raw_sizes);
 
 #endif  // VORNIX_BITMAP_PIECES_H_

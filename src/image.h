@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bitmap.h"
+#include "encode.h"
 
 // The layouts of the layout table (layout_table.cc), one row each.
 enum class LayoutId {
@@ -75,6 +76,10 @@ struct ImageOptions {
   int palette_entries = 0;
   std::uint32_t palette[kPaletteLimit] = {};
   std::string palette_file;
+  // The pixel data stored compressed, in its container (encode.h); a
+  // container larger than the raw data only when `compress_always`.
+  Compression compression = Compression::kNone;
+  bool compress_always = false;
 };
 
 // The options of the image path, the same in every program: the name,
@@ -84,11 +89,11 @@ struct ImageOption {
   const char* value;
 };
 
-// The table of the image options, `count` of them.
-const ImageOption* image_options(std::size_t& count);
+// Every image option, in the order of the usage text.
+const ImageOption* image_option_list(std::size_t& count);
 
 // Takes `value` (null for a flag) for the image option `name`, one of
-// image_options(), into `options`. False with what is wrong in
+// image_option_list(), into `options`. False with what is wrong in
 // `problem`, naming the value (or the palette file).
 bool parse_image_option(const char* name, const char* value,
                         ImageOptions& options, std::string& problem);
@@ -104,6 +109,15 @@ std::string image_usage(std::size_t indent);
 
 // Each layout with its line of the table, for --help.
 std::string layout_help();
+
+// The most pixel data, in bytes, taken for compression: 2048 x 2048 pixels
+// in RGB565. Nothing larger fits a bitmap once compressed, but for data
+// of one colour alone.
+inline constexpr std::uint64_t kCompressedRawLimit = 8 * 1024 * 1024;
+
+// The most pixel data, in bytes, `options` take: kDataLimit, or
+// kCompressedRawLimit when they compress.
+std::uint64_t pixel_data_limit(const ImageOptions& options);
 
 // Whether `name` ends in the extension of an image taken (.png, .gif,
 // .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm, .pnm, in any case).
@@ -135,16 +149,26 @@ struct Pixels {
 // The file's format by its first bytes, or null for none of those taken.
 const char* image_format(const unsigned char* bytes, std::size_t size);
 
-// Decodes the image in `bytes` for `layout`: checks its size against the
-// bitmap limit before any pixel is decoded, then fills `pixels` (its buffer
-// allocated with std::malloc, the caller frees it). Returns false with a
-// message in `message` when the image is refused or broken.
+// Decodes the image in `bytes` for `layout`: checks its size against
+// `data_limit` (pixel_data_limit()) before any pixel is decoded, then fills
+// `pixels` (its buffer allocated with std::malloc, the caller frees it).
+// Returns false with a message in `message` when the image is refused or
+// broken.
 bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size);
+                  std::uint64_t data_limit, Pixels& pixels, char* message,
+                  std::size_t message_size);
 
 // The netpbm formats P1 to P6, as decode_image() but for these alone.
 bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
-                Pixels& pixels, char* message, std::size_t message_size);
+                std::uint64_t data_limit, Pixels& pixels, char* message,
+                std::size_t message_size);
+
+// Writes the pixel data of `pixels` in the options' layout to `out`, which
+// holds layout_size() bytes for them. False with a message when an index
+// layout's palette cannot hold the image's colours.
+bool lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
+                        unsigned char* out, char* message,
+                        std::size_t message_size);
 
 // Fills `bitmap` with the header's width and height and the pixel data of
 // `pixels` in the options' layout; the size was checked by decode_image().
@@ -152,6 +176,22 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
 // image's colours.
 bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
                     Bitmap& bitmap, char* message, std::size_t message_size);
+
+// The blocks RLE works in for `layout`: one pixel's bytes, or 1 for the
+// layouts of less than a byte a pixel.
+std::size_t compression_block(Layout layout);
+
+// The bytes of an index layout's palette at the start of its pixel data; 0
+// for the other layouts.
+std::size_t palette_size(Layout layout);
+
+// Fills `bitmap` as lay_out_pixels() does, but with the pixel data after an
+// index layout's palette compressed as the options say. False with
+// a message when the container does not fit a bitmap, or is larger than the
+// raw data and the options do not ask to store it all the same.
+bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
+                        Bitmap& bitmap, char* message,
+                        std::size_t message_size);
 
 // The whole conversion of the image file held in `bytes`; false with a
 // message, and `bitmap` undefined, when the image is refused.

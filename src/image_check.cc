@@ -116,12 +116,12 @@ bool check_png_blocks(const unsigned char* bytes, std::size_t end,
 }
 
 bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
-               ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
   // The first chunk, IHDR, starts with the width and the height.
   if (size >= 33 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
     facts.width = big_endian32(bytes + 16);
     facts.height = big_endian32(bytes + 20);
-    if (!check_image_size(facts.width, facts.height, layout, message,
+    if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
                           message_size)) {
       return false;
     }
@@ -132,7 +132,7 @@ bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
   std::uint64_t rows = 0;
   const std::uint64_t raw =
       png_raw_bytes(facts.width, facts.height, depth, colour, interlaced, rows);
-  const std::uint64_t data_limit = png_data_limit(raw);
+  const std::uint64_t idat_limit = png_data_limit(raw);
   std::uint64_t data = 0;
   std::size_t at = 8;
   for (;;) {
@@ -171,11 +171,11 @@ bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
     }
     if (std::memcmp(type, "IDAT", 4) == 0) {
       data += length;
-      if (data > data_limit) {
+      if (data > idat_limit) {
         std::snprintf(message, message_size,
                       "damaged PNG file: more than %llu bytes of compressed "
                       "data for %llu x %llu pixels",
-                      static_cast<unsigned long long>(data_limit),
+                      static_cast<unsigned long long>(idat_limit),
                       static_cast<unsigned long long>(facts.width),
                       static_cast<unsigned long long>(facts.height));
         return false;
@@ -323,7 +323,7 @@ bool check_gif_lzw(GifCodes& in, unsigned minimum, std::uint64_t pixels,
 // colour tables, the extensions before the image and the image's data
 // sub-blocks, whose LZW codes are walked too.
 bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
-               ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(message, message_size,
                   "truncated GIF file: it ends inside its first image");
@@ -334,7 +334,7 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
   facts.gif = true;
   facts.width = bytes[6] | bytes[7] << 8;
   facts.height = bytes[8] | bytes[9] << 8;
-  if (!check_image_size(facts.width, facts.height, layout, message,
+  if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
                         message_size)) {
     return false;
   }
@@ -429,7 +429,7 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
 // its pixel array within the file, and every pixel of a palette image
 // within its palette.
 bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
-               ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
   auto not_supported = [&](const char* form) {
     std::snprintf(message, message_size, "%s: not supported", form);
     return false;
@@ -514,7 +514,7 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     return not_supported("BMP file with a V3 header and bit fields");
   if (header == 12 && bits <= 8)
     return not_supported("OS/2 1.x BMP file with a palette");
-  if (!check_image_size(facts.width, facts.height, layout, message,
+  if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
                         message_size)) {
     return false;
   }
@@ -581,7 +581,7 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
 // library (stb_image 2.27) writes past its tables for a table too long and
 // reads outside them for one not defined.
 bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
-                ImageFacts& facts, char* message, std::size_t message_size) {
+                std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(
         message, message_size,
@@ -644,7 +644,7 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
       if (facts.height == 0) {
         return not_supported("height given after the first scan (DNL)");
       }
-      if (!check_image_size(facts.width, facts.height, layout, message,
+      if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
                             message_size)) {
         return false;
       }
@@ -768,18 +768,19 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
 }  // namespace
 
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, ImageFacts& facts, char* message,
+                           Layout layout, std::uint64_t data_limit,
+                           ImageFacts& facts, char* message,
                            std::size_t message_size) {
   facts = ImageFacts{};
   const char* format = image_format(bytes, size);
   if (format == nullptr) return true;
   if (std::strcmp(format, "PNG") == 0)
-    return check_png(bytes, size, layout, facts, message, message_size);
+    return check_png(bytes, size, layout, data_limit, facts, message, message_size);
   if (std::strcmp(format, "BMP") == 0)
-    return check_bmp(bytes, size, layout, facts, message, message_size);
+    return check_bmp(bytes, size, layout, data_limit, facts, message, message_size);
   if (std::strcmp(format, "GIF") == 0)
-    return check_gif(bytes, size, layout, facts, message, message_size);
+    return check_gif(bytes, size, layout, data_limit, facts, message, message_size);
   if (std::strcmp(format, "JPEG") == 0)
-    return check_jpeg(bytes, size, layout, facts, message, message_size);
+    return check_jpeg(bytes, size, layout, data_limit, facts, message, message_size);
   return true;
 }

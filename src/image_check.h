@@ -40,10 +40,12 @@ struct ImageFacts {
 // a PNG, the blocks and LZW data of a GIF's first image, the header,
 // palette and pixel array of a BMP, the markers of a JPEG; and the work
 // each asks of the decoder against the limits of image_limits.h. The
-// sides are checked against `layout` here too. False with a message for a
+// sides are checked against `layout` here too, and its pixel data against
+// `data_limit` bytes. False with a message for a
 // file refused; `facts` filled otherwise.
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, ImageFacts& facts, char* message,
+                           Layout layout, std::uint64_t data_limit,
+                           ImageFacts& facts, char* message,
                            std::size_t message_size);
 
 // What a walk through a zlib stream found: its blocks, those with Huffman

@@ -114,8 +114,9 @@ bool fix_pixels(const ImageFacts& facts, const PaddedPalette* padded,
 
 // Decodes a file the checks took, as the library decodes it.
 bool decode_checked(const unsigned char* bytes, std::size_t size,
-                    const char* format, Layout layout, const ImageFacts& facts,
-                    Pixels& pixels, char* message, std::size_t message_size) {
+                    const char* format, Layout layout, std::uint64_t data_limit,
+                    const ImageFacts& facts, Pixels& pixels, char* message,
+                    std::size_t message_size) {
   const int length = static_cast<int>(size);
   limit_decoder_memory(decoder_memory(0, 0, size));
   int width = 0;
@@ -132,8 +133,8 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
     height = static_cast<int>(facts.height);
   }
   if (!check_image_size(static_cast<std::uint64_t>(width),
-                        static_cast<std::uint64_t>(height), layout, message,
-                        message_size)) {
+                        static_cast<std::uint64_t>(height), layout, data_limit,
+                        message, message_size)) {
     return false;
   }
 
@@ -192,7 +193,8 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
 }  // namespace
 
 bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size) {
+                  std::uint64_t data_limit, Pixels& pixels, char* message,
+                  std::size_t message_size) {
   pixels = Pixels{};
   const char* format = image_format(bytes, size);
   if (format == nullptr) {
@@ -207,10 +209,11 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
   if (std::strcmp(format, "PNM") == 0) {
-    return decode_pnm(bytes, size, layout, pixels, message, message_size);
+    return decode_pnm(bytes, size, layout, data_limit, pixels, message,
+                      message_size);
   }
   ImageFacts facts;
-  if (!check_image_structure(bytes, size, layout, facts, message,
+  if (!check_image_structure(bytes, size, layout, data_limit, facts, message,
                              message_size)) {
     return false;
   }
@@ -232,7 +235,7 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     size = padded.size;
   }
   const bool decoded =
-      decode_checked(bytes, size, format, layout, facts, pixels, message,
+      decode_checked(bytes, size, format, layout, data_limit, facts, pixels, message,
                      message_size) &&
       fix_pixels(facts, facts.palette_slots != 0 ? &padded : nullptr, pixels,
                  message, message_size);
@@ -248,12 +251,14 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
                    const ImageOptions& options, Bitmap& bitmap, char* message,
                    std::size_t message_size) {
   Pixels pixels{};
-  if (!decode_image(bytes, size, options.layout, pixels, message,
-                    message_size)) {
+  if (!decode_image(bytes, size, options.layout, pixel_data_limit(options),
+                    pixels, message, message_size)) {
     return false;
   }
   bool laid_out =
-      lay_out_pixels(pixels, options, bitmap, message, message_size);
+      options.compression == Compression::kNone
+          ? lay_out_pixels(pixels, options, bitmap, message, message_size)
+          : lay_out_compressed(pixels, options, bitmap, message, message_size);
   std::free(pixels.rgba);
   return laid_out;
 }

@@ -9,7 +9,11 @@
 
 const char* mono_ink_warning(const Bitmap& bitmap,
                              const ImageOptions& options) {
-  if (layout_row(options.layout.id).rule != PixelRule::kInk) return nullptr;
+  // Compressed data are no bits to count.
+  if (layout_row(options.layout.id).rule != PixelRule::kInk ||
+      options.compression != Compression::kNone) {
+    return nullptr;
+  }
   const std::uint64_t pixels = std::uint64_t{bitmap.width} * bitmap.height;
   if (pixels == 0) return nullptr;
   // Padding bits are 0 whatever --invert says, so the set bits are the

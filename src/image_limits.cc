@@ -13,7 +13,8 @@ std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows) {
 }
 
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      char* message, std::size_t message_size) {
+                      std::uint64_t data_limit, char* message,
+                      std::size_t message_size) {
   if (width == 0 || height == 0) {
     std::snprintf(message, message_size,
                   "the image has no pixels (%llu x %llu)",
@@ -31,14 +32,16 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
     return false;
   }
   std::uint64_t size = layout_size(layout, width, height);
-  if (size > static_cast<std::uint64_t>(kDataLimit)) {
-    std::snprintf(message, message_size,
-                  "%llu x %llu pixels are %llu bytes in %s, more than the %d "
-                  "bytes a bitmap holds",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height),
-                  static_cast<unsigned long long>(size), layout_name(layout),
-                  kDataLimit);
+  if (size > data_limit) {
+    std::snprintf(
+        message, message_size,
+        "%llu x %llu pixels are %llu bytes in %s, more than the %llu "
+        "bytes %s",
+        static_cast<unsigned long long>(width),
+        static_cast<unsigned long long>(height),
+        static_cast<unsigned long long>(size), layout_name(layout),
+        static_cast<unsigned long long>(data_limit),
+        data_limit == kDataLimit ? "a bitmap holds" : "taken for compression");
     return false;
   }
   return true;

@@ -34,9 +34,10 @@ std::uint64_t png_data_limit(std::uint64_t raw_bytes);
 // filtered rows, and 1024 more.
 std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows);
 
-// Refuses, with a message, an image whose sides or pixel data in `layout`
-// do not fit a bitmap.
+// Refuses, with a message, an image whose sides do not fit a bitmap or whose
+// pixel data in `layout` are more than `data_limit` bytes.
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      char* message, std::size_t message_size);
+                      std::uint64_t data_limit, char* message,
+                      std::size_t message_size);
 
 #endif  // VORNIX_IMAGE_LIMITS_H_

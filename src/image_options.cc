@@ -23,6 +23,7 @@ constexpr ImageOption kOptions[] = {
     {"--invert", nullptr},        {"--background", "RRGGBB"},
     {"--dither", "MODE"},         {"--palette-format", "FORMAT"},
     {"--quantize", "median-cut"}, {"--palette", "FILE"},
+    {"--compress", "METHOD"},     {"--compress-always", nullptr},
 };
 
 struct DitherName {
@@ -101,7 +102,7 @@ void append_wrapped(std::string& text, std::size_t indent,
 
 }  // namespace
 
-const ImageOption* image_options(std::size_t& count) {
+const ImageOption* image_option_list(std::size_t& count) {
   count = sizeof kOptions / sizeof kOptions[0];
   return kOptions;
 }
@@ -148,6 +149,15 @@ bool parse_image_option(const char* name, const char* value,
     problem = "unknown palette format " + given;
     return false;
   }
+  if (std::strcmp(name, "--compress") == 0) {
+    if (parse_compression(value, options.compression)) return true;
+    problem = "unknown compression " + given;
+    return false;
+  }
+  if (std::strcmp(name, "--compress-always") == 0) {
+    options.compress_always = true;
+    return true;
+  }
   if (std::strcmp(name, "--quantize") == 0) {
     if (given == "median-cut") {
       options.median_cut = true;
@@ -162,6 +172,10 @@ bool parse_image_option(const char* name, const char* value,
 
 bool check_image_options(const ImageOptions& options, std::string& problem) {
   const LayoutRow& row = layout_row(options.layout.id);
+  if (options.compress_always && options.compression == Compression::kNone) {
+    problem = "--compress-always needs --compress";
+    return false;
+  }
   if (options.dither != Dither::kNone && !layout_dithers(row)) {
     problem = std::string(
                   "--dither is for the layouts with fewer than 8 bits "
@@ -230,6 +244,11 @@ std::string image_usage(std::size_t indent) {
     words.emplace_back(entry.name);
   text += "FORMAT: ";
   append_wrapped(text, 8, words, ",", true);
+  words.clear();
+  for (Compression method : {Compression::kRle, Compression::kLz4})
+    words.emplace_back(compression_name(method));
+  text += "METHOD: ";
+  append_wrapped(text, 8, words, ",", false);
   return text;
 }
 

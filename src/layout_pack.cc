@@ -204,6 +204,21 @@ void pack_values(const LayoutRow& row, const std::uint32_t* values,
 
 bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
                     Bitmap& bitmap, char* message, std::size_t message_size) {
+  if (!lay_out_pixel_data(pixels, options, bitmap.data, message,
+                          message_size)) {
+    return false;
+  }
+  bitmap.width = static_cast<std::uint16_t>(pixels.width);
+  bitmap.height = static_cast<std::uint16_t>(pixels.height);
+  bitmap.size = static_cast<std::uint16_t>(
+      layout_size(options.layout, static_cast<std::uint64_t>(pixels.width),
+                  static_cast<std::uint64_t>(pixels.height)));
+  return true;
+}
+
+bool lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
+                        unsigned char* out, char* message,
+                        std::size_t message_size) {
   const LayoutRow& row = layout_row(options.layout.id);
   const auto width = static_cast<std::size_t>(pixels.width);
   const auto height = static_cast<std::size_t>(pixels.height);
@@ -214,10 +229,6 @@ bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
       !choose_palette(row, options, pixels, palette, message, message_size)) {
     return false;
   }
-  bitmap.width = static_cast<std::uint16_t>(width);
-  bitmap.height = static_cast<std::uint16_t>(height);
-  bitmap.size = static_cast<std::uint16_t>(size);
-  unsigned char* out = bitmap.data;
   std::memset(out, 0, size);
   const int entries = palette_entries(row);
   write_palette(palette, entries, options.layout.palette, out);

@@ -16,11 +16,15 @@ std::string step_usage() {
          "                      [--name NAME]... [--rename OLD=NEW]... [--set "
          "NAME]\n"
          "                      [--no-shadow DIR]... [--no-shadow-list "
-         "FILE]... [--check-shadow]\n"
+         "FILE]... "
+         "[--check-shadow]\n"
          "                      [--stamp FILE] [--raw]\n"
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
-         "                       [--prefix PREFIX] [--piece-suffix SUFFIX]]\n"
+         "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
+         "                       [--align N] [--section NAME]\n"
+         "                       [--array-attribute TEXT]]\n"
+         "                      [--target lvgl|words|words-swapped|table]...\n"
          "                      [--] [BITMAP]...\n"
          "images:\n" +
          image_usage(2);
@@ -45,8 +49,12 @@ enum Option {
   kPieces,
   kPrefix,
   kPieceSuffix,
+  kAlign,
+  kSection,
+  kArrayAttribute,
+  kTarget,
   kHelp,
-  kImageOptions,  // the image options follow, in the order of their table
+  kImageOptions,  // the image options of image_option_list() from here
 };
 
 // In the order of enum Option.
@@ -67,6 +75,10 @@ constexpr OptionSpec kOptions[] = {
     {"--pieces", true},
     {"--prefix", true},
     {"--piece-suffix", true},
+    {"--align", true},
+    {"--section", true},
+    {"--array-attribute", true},
+    {"--target", true},
     {"--help", false},
 };
 
@@ -140,6 +152,40 @@ bool take_value(int option, const std::string& value, bool raw,
       if (!check_prefix(value, problem)) problem = "--prefix: " + problem;
       options.prefix = value;
       break;
+    case kAlign:
+      if (!parse_count(value.c_str(), options.align) || options.align > 4096 ||
+          (options.align & (options.align - 1)) != 0) {
+        problem = given + ": give a power of two from 1 to 4096";
+      }
+      break;
+    case kSection:
+      if (value.empty() || value.find_first_of("\"\\\n") != std::string::npos) {
+        problem = given +
+                  ": give a section's name, without quotes, backslashes or "
+                  "line breaks";
+      }
+      options.section = value;
+      break;
+    case kArrayAttribute:
+      if (value.find('\n') != std::string::npos) {
+        problem = given + ": the attribute text holds a line break";
+      }
+      options.attribute = value;
+      break;
+    case kTarget: {
+      Target target = Target::kTable;
+      if (!parse_target(value.c_str(), target)) {
+        problem = given + ": give lvgl, words, words-swapped or table";
+        break;
+      }
+      for (Target other : options.targets) {
+        if (std::string(target_file(other)) == target_file(target)) {
+          problem = given + ": given before, or with the other word target";
+        }
+      }
+      options.targets.push_back(target);
+      break;
+    }
     default:  // kPieceSuffix
       if (!check_piece_suffix(value, problem)) {
         problem = "--piece-suffix: " + problem;
@@ -155,20 +201,25 @@ bool take_value(int option, const std::string& value, bool raw,
 }  // namespace
 
 StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
-  // The step's own options, then the image options from their table.
+  // The step's own options, then those of the images.
   std::vector<OptionSpec> specs(std::begin(kOptions), std::end(kOptions));
   std::size_t image_count = 0;
-  const ImageOption* image = image_options(image_count);
-  for (std::size_t i = 0; i < image_count; ++i)
-    specs.push_back({image[i].name, image[i].value != nullptr});
+  const ImageOption* image_list = image_option_list(image_count);
+  for (std::size_t i = 0; i < image_count; ++i) {
+    specs.push_back({image_list[i].name, image_list[i].value != nullptr});
+  }
   ArgumentCursor cursor{argc, argv};
   bool raw = false;
   bool piece_options = false;
+  bool layout_given = false;
   std::string usage_problem;
   for (;;) {
     const Argument argument = next_argument(cursor, specs.data(), specs.size());
     if (argument.kind == ArgumentKind::kEnd) break;
-    const char* name = argument.option >= 0 ? specs[argument.option].name : "";
+    const char* name =
+        argument.option >= 0
+            ? specs[static_cast<std::size_t>(argument.option)].name
+            : "";
     if (argument.kind == ArgumentKind::kOperand) {
       options.inputs.push_back({argument.value, raw});
       continue;
@@ -186,6 +237,7 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       raw = true;
       continue;
     } else if (argument.option >= kImageOptions) {
+      layout_given = layout_given || std::string(name) == "--format";
       std::string problem;
       if (!parse_image_option(name, argument.value, options.image, problem)) {
         step_error(problem);
@@ -200,9 +252,11 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       // the root.
       usage_problem = std::string(name) + ": the path is empty";
     } else {
-      piece_options = piece_options || argument.option == kPieces ||
-                      argument.option == kPrefix ||
-                      argument.option == kPieceSuffix;
+      piece_options =
+          piece_options || argument.option == kPieces ||
+          argument.option == kPrefix || argument.option == kPieceSuffix ||
+          argument.option == kAlign || argument.option == kSection ||
+          argument.option == kArrayAttribute;
       if (!take_value(argument.option, argument.value, raw, options)) {
         return StepParse::kFailed;
       }
@@ -221,16 +275,23 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   }
   if (usage_problem.empty() && piece_options && !options.compile) {
     usage_problem =
-        "--pieces, --prefix and --piece-suffix go with --piece-size or "
-        "--piece-bytes";
+        "--pieces, --prefix, --piece-suffix, --align, --section and "
+        "--array-attribute go with --piece-size or --piece-bytes";
   }
   if (!usage_problem.empty()) {
     step_error(usage_problem);
     return StepParse::kUsageError;
   }
-  std::string image_problem;
-  if (!check_image_options(options.image, image_problem)) {
-    step_error(image_problem);
+  // A target that needs a layout chooses it when the options name none.
+  for (Target target : options.targets) {
+    LayoutId layout = LayoutId::kMono;
+    if (!layout_given && target_layout(target, layout)) {
+      options.image.layout.id = layout;
+    }
+  }
+  std::string problem;
+  if (!check_image_options(options.image, problem)) {
+    step_error(problem);
     return StepParse::kFailed;
   }
   if (options.header.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image.h"
+#include "target_headers.h"
 
 // The usage text, the image options' lists included.
 std::string step_usage();
@@ -38,6 +39,13 @@ struct StepOptions {
   std::size_t pieces = 0;
   std::string prefix;
   std::string suffix = ".c";
+  // Where the compiled arrays go: their alignment in bytes (0: by the
+  // layout, see array_alignment()), a section, and attribute text.
+  std::size_t align = 0;
+  std::string section;
+  std::string attribute;
+  // The headers for display libraries (--target), each once.
+  std::vector<Target> targets;
 };
 
 enum class StepParse { kRun, kHelp, kUsageError, kFailed };

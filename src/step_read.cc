@@ -106,14 +106,18 @@ bool read_inputs(const StepOptions& options, StepData& data) {
   Bitmap& bitmap = scratch();
   bool all = true;
   for (const StepInputName& input : options.inputs) {
-    bool read = !input.raw && is_image_name(input.path.c_str())
-                    ? read_image(input.path, options.image, bitmap)
-                    : read_bitmap_file(input.path, input.raw, bitmap);
+    const bool image = !input.raw && is_image_name(input.path.c_str());
+    bool read = image ? read_image(input.path, options.image, bitmap)
+                      : read_bitmap_file(input.path, input.raw, bitmap);
     all = all && read;
     // After a failure the rest is only read to report its faults.
     if (!all) continue;
-    data.bitmaps.push_back(
-        {bitmap.width, bitmap.height, bitmap.size, data.bytes.size()});
+    const std::uint64_t raw_size =
+        image && options.image.compression != Compression::kNone
+            ? layout_size(options.image.layout, bitmap.width, bitmap.height)
+            : bitmap.size;
+    data.bitmaps.push_back({bitmap.width, bitmap.height, bitmap.size,
+                            data.bytes.size(), raw_size});
     data.bytes.insert(data.bytes.end(), bitmap.data, bitmap.data + bitmap.size);
   }
   return all;

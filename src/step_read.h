@@ -16,6 +16,9 @@ struct StepBitmap {
   std::uint16_t height;
   std::uint16_t size;
   std::size_t offset;  // of its data in StepData::bytes
+  // The bytes its data take unpacked: an image compressed by the run's
+  // options holds fewer; any other bitmap, `size`.
+  std::uint64_t raw_size;
 };
 
 struct StepData {

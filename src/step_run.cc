@@ -74,6 +74,10 @@ std::vector<NamedOutput> fixed_outputs(const StepOptions& options) {
   } else {
     outputs.push_back({options.header, "the arrays header"});
   }
+  for (Target target : options.targets) {
+    outputs.push_back({options.dir + "/" + target_file(target),
+                       std::string("the header ") + target_file(target)});
+  }
   if (!options.stamp.empty()) outputs.push_back({options.stamp, "the stamp"});
   return outputs;
 }
@@ -84,6 +88,47 @@ std::vector<BitmapShape> shapes_of(const StepData& data) {
     shapes.push_back({bitmap.width, bitmap.height, bitmap.size});
   }
   return shapes;
+}
+
+// The raw sizes for the headers: one for each bitmap in a run that
+// compresses its images, none in one that does not.
+std::vector<std::uint64_t> raw_sizes_of(const StepOptions& options,
+                                        const StepData& data) {
+  std::vector<std::uint64_t> sizes;
+  if (options.image.compression == Compression::kNone) return sizes;
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    sizes.push_back(bitmap.raw_size);
+  }
+  return sizes;
+}
+
+// The alignment of the compiled arrays: --align, else for a run with images
+// the largest power of two that divides their pixel's bytes (2 for RGB565,
+// 4 for 32-bit pixels), and 4 when they are compressed, for the
+// container's 32-bit fields; 1 for bitmap files alone.
+std::size_t array_alignment(const StepOptions& options) {
+  if (options.align != 0) return options.align;
+  bool images = false;
+  for (const StepInputName& input : options.inputs) {
+    images = images || (!input.raw && is_image_name(input.path.c_str()));
+  }
+  if (!images) return 1;
+  if (options.image.compression != Compression::kNone) return 4;
+  const std::size_t pixel = compression_block(options.image.layout);
+  return pixel & (~pixel + 1);
+}
+
+// The BYTE of the pieces: aligned, in the section, with the attribute text
+// the options give.
+std::string array_byte(const StepOptions& options) {
+  std::string attribute;
+  if (!options.section.empty()) {
+    attribute = "__attribute__((section(\"" + options.section + "\")))";
+  }
+  if (!options.attribute.empty()) {
+    attribute += (attribute.empty() ? "" : " ") + options.attribute;
+  }
+  return array_byte_definition(array_alignment(options), attribute);
 }
 
 // The arrays compiled by the build: the pieces of the plan, each a
@@ -124,13 +169,55 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
     if (!stage_inc(staged, data, first, count, in_dir + inc) ||
-        !stage_file(staged, piece_source(symbols, shapes, first, count, inc),
+        !stage_file(staged,
+                    piece_source(symbols, shapes, first, count, inc,
+                                 array_byte(options)),
                     in_dir + piece_source_name(piece, options.suffix))) {
       return false;
     }
   }
-  return stage_file(staged, arrays_header(names, symbols, shapes, options.set),
+  return stage_file(staged,
+                    arrays_header(names, symbols, shapes, options.set,
+                                  raw_sizes_of(options, data)),
                     options.header);
+}
+
+// The bitmaps as the headers of --target describe them, each checked for
+// each target, so that a refused one stops the run before any output.
+bool target_bitmaps(const StepOptions& options, const StepData& data,
+                    const std::vector<std::string>& names,
+                    std::vector<TargetBitmap>& bitmaps) {
+  bool fit = true;
+  for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
+    const StepBitmap& kept = data.bitmaps[i];
+    const StepInputName& input = options.inputs[i];
+    bitmaps.push_back({names[i], input.path,
+                       !input.raw && is_image_name(input.path.c_str()),
+                       options.image.layout, options.image.compression,
+                       kept.width, kept.height, kept.size, kept.raw_size,
+                       data.bytes.data() + kept.offset});
+    if (!bitmaps.back().image) bitmaps.back().compression = Compression::kNone;
+    for (Target target : options.targets) {
+      std::string problem;
+      if (!check_target(target, bitmaps.back(), problem)) {
+        step_error(problem);
+        fit = false;
+        break;
+      }
+    }
+  }
+  return fit;
+}
+
+bool stage_targets(Staged& staged, const StepOptions& options,
+                   const std::vector<TargetBitmap>& bitmaps) {
+  for (Target target : options.targets) {
+    if (!stage_file(staged, target_header(target, bitmaps, options.set),
+                    options.dir + "/" + target_file(target))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -144,6 +231,8 @@ int run_step(const StepOptions& options) {
   if (!lock_directory(options.dir)) return 1;
   StepData data;
   if (!read_inputs(options, data)) return 1;
+  std::vector<TargetBitmap> targets;
+  if (!target_bitmaps(options, data, names, targets)) return 1;
   Staged staged;
   bool complete =
       options.compile
@@ -151,8 +240,10 @@ int run_step(const StepOptions& options) {
           : stage_inc(staged, data, 0, data.bitmaps.size(),
                       options.dir + "/bitmap.inc") &&
                 stage_file(staged,
-                           names_header(names, shapes_of(data), options.set),
+                           names_header(names, shapes_of(data), options.set,
+                                        raw_sizes_of(options, data)),
                            options.header);
+  complete = complete && stage_targets(staged, options, targets);
   if (complete && !options.stamp.empty()) {
     complete = stage_stamp(staged, options.stamp);
   }

@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
   // The image options from their table, and --help.
   std::vector<OptionSpec> specs;
   std::size_t image_count = 0;
-  const ImageOption* image = image_options(image_count);
+  const ImageOption* image = image_option_list(image_count);
   for (std::size_t i = 0; i < image_count; ++i)
     specs.push_back({image[i].name, image[i].value != nullptr});
   const int help = static_cast<int>(specs.size());

@@ -245,8 +245,14 @@ done <<CASES
 --piece-size 2 --prefix a-b ball.bin|--prefix: the prefix 'a-b' cannot start a C identifier
 --piece-size 2 --prefix _a ball.bin|--prefix: the prefix '_a' makes names reserved to the compiler
 --piece-size 2 --prefix a__ ball.bin|--prefix: the prefix 'a__' makes names reserved to the compiler
---pieces 2 ball.bin|--pieces, --prefix and --piece-suffix go with --piece-size
---prefix a_ ball.bin|--pieces, --prefix and --piece-suffix go with --piece-size
+--pieces 2 ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--prefix a_ ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--align 4 ball.bin|--align, --section and --array-attribute go with --piece-size
+--piece-size 1 --align 3 ball.bin|--align 3: give a power of two from 1 to 4096
+--piece-size 1 --align 8192 ball.bin|--align 8192: give a power of two from 1 to 4096
+--piece-size 1 --align 0 ball.bin|--align 0: give a power of two from 1 to 4096
+--piece-size 1 --section a"b ball.bin|--section a"b: give a section's name, without quotes, backslashes or line breaks
+--piece-size 1 --section= ball.bin|--section : give a section's name
 --piece-size|--piece-size needs an argument
 --piece-size 1 ball.bin ball.bin|both have the name 'ball'
 CASES
@@ -261,6 +267,8 @@ while IFS='|' read -r case expected; do
 done <<CASES
 piece_size_alone|vornix_add_bitmaps(app): PIECE_SIZE and PREFIX go with COMPILE
 prefix_alone|vornix_add_bitmaps(app): PIECE_SIZE and PREFIX go with COMPILE
+section_alone|vornix_add_bitmaps(app): ALIGN, SECTION and ARRAY_ATTRIBUTE go with COMPILE; without it, the definition of BYTE before #include "bitmap.inc" places the arrays
+align_without_value|vornix_add_bitmaps(app): ALIGN needs a value
 piece_size_zero|vornix_add_bitmaps(app): PIECE_SIZE 0 is no number of bitmaps; give 1 or more
 piece_size_word|PIECE_SIZE many is no number of bitmaps
 prefix_reserved|the prefix '_icons_' of the array names is no start of a C identifier

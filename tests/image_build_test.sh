@@ -52,6 +52,22 @@ reference() {  # layout [option...]
     "$vornix" icon.bin logo.bin "$images/smiley.bin" > /dev/null)
   echo "$tmp/reference/bitmap.inc"
 }
+# check_raw_sizes <header> <layout> [option...]: <name>_raw_size of each
+# image is its data unpacked, as vornix-image gives it uncompressed; of the
+# bitmap file, its size.
+check_raw_sizes() {
+  header=$1
+  shift
+  for name in icon.png logo.GIF; do
+    "$vornix_image" --format "$@" "$images/$name" "$tmp/raw.bin"
+    expected=$(($(wc -c < "$tmp/raw.bin") - 16))
+    grep -Eq "^#define ${name%.*}_raw_size +$expected\$" "$header" ||
+      { cat "$header"; fail "$header: ${name%.*}_raw_size is not $expected"; }
+  done
+  expected=$(($(wc -c < "$images/smiley.bin") - 16))
+  grep -Eq "^#define smiley_raw_size +$expected\$" "$header" ||
+    { cat "$header"; fail "$header: smiley_raw_size is not $expected"; }
+}
 check_names() {  # bitmap_names.h
   for name in icon logo smiley; do
     grep -q "^#define ${name}_bitmap " "$1" || { cat "$1"; fail "no $name in $1"; }
@@ -66,7 +82,10 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--dither sideways|unknown dither mode sideways" \
             "--format rgb888 --dither atkinson|--dither is for the layouts with fewer than 8 bits a channel, not rgb888" \
             "--format index1 --palette $images/palette.txt|$images/palette.txt: 3 palette entries, more than the 2 an index1 palette holds" \
-            "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)"; do
+            "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)" \
+            "--compress zip|unknown compression zip" \
+            "--compress-always|--compress-always needs --compress" \
+            "--format bgra8888 --compress rle|$images/icon.png: 480 bytes of pixel data in bgra8888 are 493 bytes compressed with rle, more than raw (--compress-always stores them so)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -109,6 +128,35 @@ configure index4 "$all" "DITHER;floyd-steinberg;QUANTIZE;median-cut;PALETTE_FORM
 cmp "$inc" "$(reference index4 --dither floyd-steinberg --quantize median-cut \
                --palette-format rgb565)" ||
   fail "CMake: DITHER, QUANTIZE and PALETTE_FORMAT were not taken"
+# Compressed, the raw sizes in the names header; an uncompressed run has
+# none.
+configure rgb565 "$all" "COMPRESS;lz4;COMPRESS_ALWAYS" || { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+cmp "$inc" "$(reference rgb565 --compress lz4 --compress-always)" ||
+  fail "CMake: COMPRESS and COMPRESS_ALWAYS were not taken"
+check_raw_sizes "$build/vornix_bitmaps/icons/bitmap_names.h" rgb565
+configure rgb565 "$all" || { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the rebuild failed"; }
+if grep -q _raw_size "$build/vornix_bitmaps/icons/bitmap_names.h"; then
+  fail "CMake: raw sizes without COMPRESS"
+fi
+# TARGETS: the headers for display libraries, as the step writes them.
+# direct <dir> <option...>: the step's outputs for icon.png and logo.GIF.
+direct() {
+  rm -rf "$1" && mkdir "$1"
+  out=$1
+  shift
+  "$step" -o "$out" "$@" "$images/icon.png" "$images/logo.GIF" > "$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; fail "vornix-bitmaps $* failed"; }
+}
+configure rgb565 "$images/icon.png;$images/logo.GIF" "TARGETS;lvgl;words;table" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the TARGETS build failed"; }
+direct "$tmp/direct" --set icons --format rgb565 --target lvgl --target words --target table
+for header in lvgl words table; do
+  cmp "$tmp/direct/bitmap_$header.h" "$build/vornix_bitmaps/icons/bitmap_$header.h" ||
+    fail "CMake: TARGETS gave another bitmap_$header.h"
+done
 # What the arrays of COMPILE hold: each bitmap file's header and data.
 arrays() {  # layout [option...]
   reference "$@" > /dev/null
@@ -125,6 +173,13 @@ configure rgb565a8 "$all" "COMPILE;DITHER;bayer8" || { cat "$tmp/log"; fail "con
 "$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
 "$build/icons" > "$tmp/arrays"
 arrays rgb565a8 --dither bayer8 | cmp - "$tmp/arrays" || fail "CMake: COMPILE arrays differ in rgb565a8"
+configure index4 "$all" "COMPILE;QUANTIZE;median-cut;COMPRESS;rle;COMPRESS_ALWAYS" ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
+"$build/icons" > "$tmp/arrays"
+arrays index4 --quantize median-cut --compress rle --compress-always | cmp - "$tmp/arrays" ||
+  fail "CMake: COMPILE arrays differ compressed"
+check_raw_sizes "$build/vornix_bitmaps/icons/bitmap_arrays.h" index4 --quantize median-cut
 configure index2 "$all" "COMPILE;PALETTE;$images/palette.txt" ||
   { cat "$tmp/log"; fail "configuring failed"; }
 "$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the COMPILE build failed"; }
@@ -186,6 +241,20 @@ check_names "$tmp/make/bitmap_names.h"
    > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
 cmp "$tmp/make/bitmap.inc" "$(reference rgb888)" || fail "make: FORMAT=rgb888 was not taken"
 (cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=rgb888 \
+   COMPRESS=rle COMPRESS_ALWAYS=1 > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+cmp "$tmp/make/bitmap.inc" "$(reference rgb888 --compress rle --compress-always)" ||
+  fail "make: COMPRESS and COMPRESS_ALWAYS were not taken"
+check_raw_sizes "$tmp/make/bitmap_names.h" rgb888
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png $images/logo.GIF" FORMAT=rgb565 TARGETS="lvgl words-swapped" \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make failed"; }
+direct "$tmp/direct" --set show --format rgb565 --target lvgl --target words-swapped
+for header in lvgl words; do
+  cmp "$tmp/direct/bitmap_$header.h" "$tmp/make/bitmap_$header.h" ||
+    fail "make: TARGETS gave another bitmap_$header.h"
+done
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
    BITMAPS="$images/icon.png $images/logo.GIF $images/smiley.bin" FORMAT=index4 \
    DITHER=atkinson QUANTIZE=median-cut PALETTE_FORMAT=rgb888 > "$tmp/log" 2>&1) ||
   { cat "$tmp/log"; fail "make failed"; }
@@ -213,19 +282,26 @@ project('images', 'c')
 vornix_bitmaps = find_program('vornix-bitmaps', native: true)
 bitmaps = custom_target('bitmaps',
   input: files('$images/icon.png', '$images/logo.GIF', '$images/smiley.bin'),
-  output: ['bitmap.inc', 'bitmap_names.h'],
+  output: ['bitmap.inc', 'bitmap_names.h', 'bitmap_table.h'],
   command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'index4-lsb', '--dither',
-            'bayer4', '--quantize', 'median-cut', '@INPUT@'])
+            'bayer4', '--quantize', 'median-cut', '--compress', 'lz4', '--compress-always',
+            '--target', 'table', '@INPUT@'])
 executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
 MESON
 PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-build" "$project" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson setup failed"; }
 PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile failed"; }
-cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut)" || fail "Meson: bitmap.inc differs"
+cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" || fail "Meson: bitmap.inc differs"
+check_raw_sizes "$tmp/meson-build/bitmap_names.h" index4-lsb --quantize median-cut
+rm -rf "$tmp/direct" && mkdir "$tmp/direct"
+"$step" -o "$tmp/direct" --format index4-lsb --dither bayer4 --quantize median-cut --compress lz4 \
+  --compress-always --target table "$images/icon.png" "$images/logo.GIF" "$images/smiley.bin"
+cmp "$tmp/direct/bitmap_table.h" "$tmp/meson-build/bitmap_table.h" ||
+  fail "Meson: --target table gave another bitmap_table.h"
 make_icon 5
 PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson compile failed"; }
-cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut)" ||
+cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" ||
   fail "Meson: the edited icon.png was not converted again"
 echo "images convert in every build"

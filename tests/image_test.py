@@ -19,6 +19,7 @@ image before).
 """
 import argparse
 import io
+import random
 import os
 import struct
 import subprocess
@@ -807,14 +808,110 @@ def check_refusal(program, work, args, expected_status, expected_stderr, expecte
 USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
          "  [--format LAYOUT] [--threshold N] [--invert] [--background RRGGBB]\n"
          "  [--dither MODE] [--palette-format FORMAT] [--quantize median-cut]\n"
-         "  [--palette FILE]\n"
+         "  [--palette FILE] [--compress METHOD] [--compress-always]\n"
          "LAYOUT: mono (default), mono-lsb, mono-pages, gray2, gray2-lsb, gray4,\n"
          "        gray4-lsb, gray8, alpha1, alpha1-lsb, alpha2, alpha2-lsb, alpha4,\n"
          "        alpha4-lsb, alpha8, rgb332, rgb565, rgb565be, rgb565a8, rgb888,\n"
          "        bgr888, rgba8888, bgra8888, xrgb8888, index1, index1-lsb, index2,\n"
          "        index2-lsb, index4, index4-lsb, index8\n"
          "MODE: none (default), floyd-steinberg, atkinson, bayer4, bayer8\n"
-         "FORMAT: bgra8888 (default), rgb565, rgb888\n")
+         "FORMAT: bgra8888 (default), rgb565, rgb888\n"
+         "METHOD: rle, lz4\n")
+
+
+
+def rle_decode(stream, block):
+    """The RLE stream, decoded here independently of the shipped decoder."""
+    out, at = bytearray(), 0
+    while at < len(stream):
+        control, count = stream[at], stream[at] & 0x7f
+        at += 1
+        if count == 0:
+            raise ValueError("a count of 0")
+        if control & 0x80:
+            out += stream[at:at + count * block]
+            at += count * block
+        else:
+            out += stream[at:at + block] * count
+            at += block
+    return bytes(out)
+
+
+def lz4_decode(stream):
+    """The LZ4 block, decoded here independently of the shipped decoder."""
+    out, at = bytearray(), 0
+
+    def length(value):
+        nonlocal at
+        if value == 15:
+            while True:
+                value += stream[at]
+                at += 1
+                if stream[at - 1] != 255:
+                    break
+        return value
+
+    while True:
+        token = stream[at]
+        at += 1
+        literals = length(token >> 4)
+        out += stream[at:at + literals]
+        at += literals
+        if at == len(stream):
+            return bytes(out)
+        offset = stream[at] | stream[at + 1] << 8
+        at += 2
+        for _ in range(length(token & 15) + 4):
+            out.append(out[-offset])
+
+
+METHODS = {"rle": (1, rle_decode), "lz4": (2, lambda stream, block: lz4_decode(stream))}
+
+
+def check_compressed(program, work, path, layout, method, raw=None, always=True):
+    """The compressed bitmap file holds the container of `raw`'s data (by
+    default the bitmap file converted without compression)."""
+    label = "%s %s --compress %s" % (path, layout, method)
+    raw_path, packed_path = os.path.join(work, "raw.bin"), os.path.join(work, "packed.bin")
+    # An index layout takes the colours of any image with a quantizer.
+    quantize = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
+    if raw is None:
+        program.run(["--format", layout] + quantize + [path, raw_path], work)
+        with open(raw_path, "rb") as raw_file:
+            raw = raw_file.read()
+    args = (["--format", layout, "--compress", method] + quantize +
+            (["--compress-always"] if always else []))
+    status, stdout, stderr = program.run(args + [path, packed_path], work)
+    # An odd number of pixels in rgb565a8 is no whole number of RLE's blocks.
+    bits, _, kind = LAYOUTS[layout]
+    palette = 16 + ((1 << bits) * ENTRY_BYTES["bgra8888"] if kind == "index" else 0)
+    block = max(1, bits // 8)
+    if method == "rle" and (len(raw) - palette) % block != 0:
+        expected = ("vornix-image: %s: %d bytes of pixel data in %s cannot be compressed "
+                    "in blocks of %d\n" % (path, len(raw) - palette, layout, block))
+        if status != 2 or stderr != expected:
+            fail("%s: status %d, stderr %r, expected %r" % (label, status, stderr, expected))
+        return
+    if status != 0 or stdout or stderr:
+        fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
+        return
+    with open(packed_path, "rb") as packed_file:
+        packed = packed_file.read()
+    if packed[:16] != raw[:16]:
+        fail("%s: header %s, expected %s" % (label, packed[:16].hex(), raw[:16].hex()))
+    code, decode = METHODS[method]
+    # An index layout's palette stays raw, before the container.
+    kind, stream_size, raw_size = struct.unpack("<III", packed[palette:palette + 12])
+    stream = packed[palette + 12:]
+    if packed[16:palette] != raw[16:palette]:
+        fail("%s: the palette is not stored as it is" % label)
+    elif kind != code or stream_size != len(stream) or raw_size != len(raw) - palette:
+        fail("%s: container %d %d %d for %d stream and %d raw bytes" %
+             (label, kind, stream_size, raw_size, len(stream), len(raw) - palette))
+    elif decode(stream, block) != raw[palette:]:
+        fail("%s: the stream does not decode to the raw data" % label)
+    elif not always and len(packed) > len(raw):
+        fail("%s: stored larger than raw without --compress-always" % label)
 
 # What --help adds: each layout with its line.
 LAYOUT_HELP = ("layouts:\n"
@@ -1160,6 +1257,31 @@ def refusals(work, cases):
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written: No such file or directory\n"),
     ]
+    noise = io.BytesIO()
+    Image.frombytes("RGB", (10, 10), bytes((i * 97) % 251 for i in range(300))).save(
+        noise, "PNG")
+    big_noise = io.BytesIO()
+    Image.frombytes("RGB", (200, 100), random.Random(1).randbytes(60000)).save(
+        big_noise, "PNG")
+    beyond = png_file(2048, 2049, 1, 0, [b"\0" * 256] * 2049)
+    table += [
+        (["--compress", "zip", "a.png", "out.bin"], 1,
+         "vornix-image: unknown compression zip\n" + USAGE),
+        (["--compress-always", "a.png", "out.bin"], 1,
+         "vornix-image: --compress-always needs --compress\n" + USAGE),
+        (["--format", "rgb888", "--compress", "rle", write("noise.png", noise.getvalue()),
+          "out.bin"], 2,
+         "vornix-image: noise.png: 300 bytes of pixel data in rgb888 are 313 bytes "
+         "compressed with rle, more than raw (--compress-always stores them so)\n"),
+        (["--format", "rgb565", "--compress=lz4", "--compress-always",
+          write("big_noise.png", big_noise.getvalue()), "out.bin"], 2,
+         "vornix-image: big_noise.png: 40000 bytes of pixel data in rgb565 are 40170 bytes "
+         "compressed with lz4, more than the 32768 bytes a bitmap holds\n"),
+        (["--format", "rgb565", "--compress", "lz4", write("beyond.png", beyond),
+          "out.bin"], 2,
+         "vornix-image: beyond.png: 2048 x 2049 pixels are 8392704 bytes in rgb565, more "
+         "than the 8388608 bytes taken for compression\n"),
+    ]
     # A file larger than any image taken is refused without being decoded.
     with open(os.path.join(work, "large.pgm"), "wb") as large:
         large.write(b"P5 1 1 255\n")
@@ -1330,6 +1452,18 @@ def main():
                 open(os.path.join(work, "mono.bin"), "rb") as b:
             if status != 0 or a.read() != b.read():
                 fail("the default layout is not mono: %d %r" % (status, stderr))
+
+        # Compressed, every layout and method; a flat 200 x 200 image whose
+        # 80000 bytes of RGB565 fit one bitmap only so.
+        for name in ("rgba_soft.png", "grey8.png", "transparent.gif"):
+            for layout in LAYOUTS:
+                for method in METHODS:
+                    check_compressed(program, work, cases[name][0], layout, method)
+        Image.new("RGB", (200, 200), (200, 100, 50)).save(os.path.join(work, "flat.png"))
+        flat = struct.pack(">HH", 200, 200) + bytes(12) + struct.pack(
+            "<H", (200 >> 3) << 11 | (100 >> 2) << 5 | 50 >> 3) * 40000
+        for method in METHODS:
+            check_compressed(program, work, "flat.png", "rgb565", method, flat, always=False)
 
         check_golden(program, work)
         check_shuffled_palette(program, work)

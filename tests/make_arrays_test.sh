@@ -9,7 +9,8 @@
 #     no piece; smaller pieces are more pieces;
 #   - a bad PIECE_SIZE is refused; a bitmap with too much data fails the
 #     run, naming it;
-#   - every image option of the plain recipe reaches the pieces;
+#   - every image option of the plain recipe reaches the pieces, and ALIGN
+#     and SECTION place them;
 #   - the commands of the Makefile's header, verbatim.
 #   make_arrays_test.sh <make> <vornix> <source dir>
 set -eu
@@ -83,7 +84,14 @@ FORMAT=gray8 BACKGROUND=204060|--format gray8 --background 204060
 THRESHOLD=40|--threshold 40
 THRESHOLD=40 INVERT=yes|--threshold 40 --invert
 FORMAT=mono-pages BACKGROUND=000000 INVERT=1|--format mono-pages --background 000000 --invert
+FORMAT=index4 QUANTIZE=median-cut DITHER=bayer4|--format index4 --quantize median-cut --dither bayer4
+FORMAT=rgb565 COMPRESS=lz4 COMPRESS_ALWAYS=1|--format rgb565 --compress lz4 --compress-always
 TABLE
+# ALIGN and SECTION reach the pieces: the compiled piece's array is in
+# the section, aligned so.
+run BITMAPS="$heart" PIECE_SIZE=1 ALIGN=16 SECTION=.assets
+[ "$(objdump -h piece0.o | awk '$2 == ".assets" { print $NF }')" = "2**4" ] ||
+  { objdump -h piece0.o; fail "ALIGN=16 SECTION=.assets did not place the array"; }
 # The command that gave an 18-byte mono array: the 180 bytes of rgb565.
 run BITMAPS="$heart" FORMAT=rgb565
 grep -q '^#define bitmap00Size   180$' piece0.inc || { cat piece0.inc; fail "FORMAT=rgb565 did not give 180 bytes"; }

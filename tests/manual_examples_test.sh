@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The examples of vornix(1), verbatim: its commands run in a directory that
-# holds the bundled bitmaps and heart.png, and its make rule run by make,
-# with the built programs first on PATH. Each must leave the bitmap.inc
+# The examples of vornix(1) and vornix-image(1), verbatim: their commands
+# run in a directory that holds the bundled bitmaps and heart.png (also as
+# examples/images/heart.png), and the
+# make rule run by make, with the built programs first on PATH. Each must leave the bitmap.inc
 # that vornix writes for the same files.
 #   manual_examples_test.sh <directory of the programs> <source dir>
 . "$(dirname "$0")/lib.sh"
@@ -14,16 +15,20 @@ export PATH
 # The lines between .nf and .fi in the EXAMPLES section, a block a file.
 awk -v dir="$tmp" '/^\.SH EXAMPLES/ { on = 1; next } /^\.SH / { on = 0 }
   on && /^\.nf/ { n++; inside = 1; next } /^\.fi/ { inside = 0 }
-  on && inside { print > (dir "/block" n) }' "$source/doc/vornix.1"
-[ -f "$tmp/block1" ] || fail "vornix(1) shows no examples"
+  on && inside { print > (dir "/block" n) }' "$source/doc/vornix.1" "$source/doc/vornix-image.1"
+[ -f "$tmp/block2" ] || fail "vornix(1) and vornix-image(1) show no examples"
 
 for block in "$tmp"/block*; do
   work=$tmp/run.${block##*block}
   mkdir "$work"
+  mkdir -p "$work/examples/images"
   cp "$source"/examples/*.bin "$source/examples/images/heart.png" "$work/"
+  cp "$source/examples/images/heart.png" "$work/examples/images/"
   case $(head -n 1 "$block") in
     vornix*)
       (cd "$work" && sh -e "$block" > out.txt) || fail "$(cat "$block"): failed"
+      # A block of vornix-image alone makes bitmap files, no bitmap.inc.
+      case $(tail -n 1 "$block") in "vornix "*) ;; *) continue ;; esac
       files=$(tail -n 1 "$block" | cut -d' ' -f2-) ;;
     *': '*)
       # man prints the recipe's tab as it stands in the page.

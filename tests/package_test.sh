@@ -103,8 +103,11 @@ for program in vornix vornix-bitmaps; do
     { echo "usr/bin/$program is no ELF program"; exit 1; }
 done
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
-for page in vornix.1 vornix-bitmaps.1 vornix-image.1; do
-  gzip -dc "$tmp/root/usr/share/man/man1/$page.gz" | cmp - "$source/doc/$page"
+for page in vornix.1 vornix-bitmaps.1 vornix-image.1 vornix_decoders.3; do
+  gzip -dc "$tmp/root/usr/share/man/man${page##*.}/$page.gz" | cmp - "$source/doc/$page"
+done
+for header in vornix_rle.h vornix_lz4.h; do
+  cmp "$tmp/root/usr/include/$header" "$source/include/$header"
 done
 copyright=$tmp/root/usr/$doc/copyright
 head -n 1 "$copyright" |
