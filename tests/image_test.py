@@ -777,8 +777,9 @@ def check_conversion(program, work, name, path, rows, layout, extra, options=Non
                 return
     if program.native:
         native_output = os.path.join(work, "native.bin")
+        # Its warnings were checked above, from the program under test.
         subprocess.run([program.native, "--format", layout] + extra + [path, native_output],
-                       cwd=work, check=True)
+                       cwd=work, check=True, stderr=subprocess.DEVNULL)
         with open(native_output, "rb") as native_file:
             if native_file.read() != data:
                 fail("%s: differs from the native program's bitmap file" % label)
