@@ -348,6 +348,11 @@ def make_cases(directory):
     add("screen.gif", gif_file((6, 5), (2, 1, 3, 2), gif_colours, lzw(inside, 2), background=2),
         [[gif_colours[inside[(y - 1) * 3 + x - 2]] + (255,) if 2 <= x < 5 and 1 <= y < 3
           else (0, 0, 0, 0) for x in range(6)] for y in range(5)])
+    # Interlaced (PIL interlaces a GIF of 16 rows and columns or more), and
+    # a local colour table.
+    add("interlaced.gif", image=gradient(20, 18, "RGB").quantize(32), interlace=True)
+    add("local.gif", gif_file((3, 2), (0, 0, 3, 2), gif_colours, lzw(inside, 2), local=True),
+        [[gif_colours[inside[y * 3 + x]] + (255,) for x in range(3)] for y in range(2)])
     # The ink rule's edge: alpha 127 is no ink, 128 is, whatever the colour
     # over the background.
     edge = Image.new("RGBA", (6, 1))
