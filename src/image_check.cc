@@ -84,6 +84,10 @@ bool check_png_blocks(const unsigned char* bytes, std::size_t end,
                       std::uint64_t data, std::uint64_t raw, std::uint64_t rows,
                       const ImageFacts& facts, char* message,
                       std::size_t message_size) {
+  // Data too short to hold more blocks with codes than the limit needs no
+  // walk (most icons).
+  const std::uint64_t limit = png_block_limit(raw, rows);
+  if (data * 8 / kShortestCodedBlock <= limit) return true;
   unsigned char* stream =
       static_cast<unsigned char*>(std::malloc(data == 0 ? 1 : data));
   if (stream == nullptr) {
@@ -99,7 +103,6 @@ bool check_png_blocks(const unsigned char* bytes, std::size_t end,
     }
     at += 12 + std::size_t{length};
   }
-  const std::uint64_t limit = png_block_limit(raw, rows);
   ZlibWalk walk;
   walk_zlib(stream, filled, limit, walk);
   std::free(stream);

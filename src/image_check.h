@@ -48,6 +48,10 @@ bool check_image_structure(const unsigned char* bytes, std::size_t size,
                            ImageFacts& facts, char* message,
                            std::size_t message_size);
 
+// The bits of the shortest deflate block with Huffman codes: its header
+// and the fixed code of its end.
+inline constexpr std::uint64_t kShortestCodedBlock = 10;
+
 // What a walk through a zlib stream found: its blocks, those with Huffman
 // codes among them, and the bytes they give.
 struct ZlibWalk {
@@ -57,8 +61,9 @@ struct ZlibWalk {
 };
 
 // Walks the zlib stream in `bytes` up to its last block, where its data
-// ends or breaks (left to the decoder to report), or past `block_limit`
-// blocks with Huffman codes, whichever comes first.
+// ends or breaks (left to the decoder to report), past `block_limit`
+// blocks with Huffman codes, or where the rest of the data is too short to
+// hold that many, whichever comes first.
 void walk_zlib(const unsigned char* bytes, std::size_t size,
                std::uint64_t block_limit, ZlibWalk& walk);
 

@@ -9,7 +9,7 @@ std::uint64_t png_data_limit(std::uint64_t raw_bytes) {
 }
 
 std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows) {
-  return rows + raw_bytes / 32 + 1024;
+  return rows + raw_bytes / 32 + 4096;
 }
 
 bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,

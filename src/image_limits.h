@@ -31,7 +31,7 @@ std::uint64_t png_data_limit(std::uint64_t raw_bytes);
 
 // PNG: the deflate blocks with Huffman codes, for each of which the decoder
 // builds its tables anew: at most one a row, one for every 32 bytes of the
-// filtered rows, and 1024 more.
+// filtered rows, and 4096 more.
 std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows);
 
 // Refuses, with a message, an image whose sides do not fit a bitmap or whose

@@ -34,16 +34,21 @@ unsigned read_bits(BitReader& in, int need) {
   return value;
 }
 
-// A canonical Huffman code: how many codes each length has, and the
-// symbols in the order of their codes.
+// A canonical Huffman code: how many codes each length has, the symbols in
+// the order of their codes, and for the codes of up to kFastBits bits the
+// symbol and length by the next kFastBits bits of the stream (0 for none).
+constexpr int kFastBits = 9;
+
 struct Huffman {
   std::uint16_t count[16];
   std::uint16_t symbol[288];
+  std::uint16_t fast[1 << kFastBits];
 };
 
 // False for a set of lengths that is no prefix code (over-subscribed).
 bool build(Huffman& code, const unsigned char* lengths, int n) {
   for (auto& c : code.count) c = 0;
+  for (auto& f : code.fast) f = 0;
   for (int i = 0; i < n; ++i) ++code.count[lengths[i]];
   if (code.count[0] == n) return true;
   int left = 1;
@@ -61,11 +66,43 @@ bool build(Huffman& code, const unsigned char* lengths, int n) {
     if (lengths[i] != 0)
       code.symbol[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
   }
+  // The codes in order, each given most significant bit first; the stream
+  // holds them bit by bit, so the table is indexed by them reversed.
+  unsigned next = 0;
+  int index = 0;
+  for (int length = 1; length <= kFastBits; ++length) {
+    for (int i = 0; i < code.count[length]; ++i, ++index, ++next) {
+      unsigned reversed = 0;
+      for (int b = 0; b < length; ++b)
+        reversed |= (next >> b & 1) << (length - 1 - b);
+      for (unsigned f = reversed; f < (1u << kFastBits); f += 1u << length) {
+        code.fast[f] =
+            static_cast<std::uint16_t>(code.symbol[index] | length << 9);
+      }
+    }
+    next <<= 1;
+  }
   return true;
 }
 
 // The next symbol, or -1 for a code the table does not have.
 int decode(BitReader& in, const Huffman& code) {
+  while (in.count < kFastBits && in.at < in.size) {
+    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
+    in.count += 8;
+  }
+  const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
+  if (entry != 0) {
+    const int length = static_cast<int>(entry >> 9);
+    if (length > in.count) {
+      in.past_end = true;
+      return -1;
+    }
+    in.buffer >>= length;
+    in.count -= length;
+    return static_cast<int>(entry & 511);
+  }
+  // A longer code, bit by bit.
   int value = 0;
   int first = 0;
   int index = 0;
@@ -175,6 +212,12 @@ void walk_zlib(const unsigned char* bytes, std::size_t size,
   Huffman lengths;
   Huffman distances;
   for (;;) {
+    // Once the rest of the data cannot hold enough blocks with codes to
+    // pass the limit, the walk is done.
+    const std::uint64_t bits_left =
+        std::uint64_t{in.size - in.at} * 8 + static_cast<unsigned>(in.count);
+    if (walk.coded_blocks + bits_left / kShortestCodedBlock <= block_limit)
+      return;
     const bool last = read_bits(in, 1) != 0;
     const unsigned type = read_bits(in, 2);
     if (in.past_end) return;

@@ -347,6 +347,11 @@ def make_cases(directory):
     add("screen.gif", gif_file((6, 5), (2, 1, 3, 2), gif_colours, lzw(inside, 2), background=2),
         [[gif_colours[inside[(y - 1) * 3 + x - 2]] + (255,) if 2 <= x < 5 and 1 <= y < 3
           else (0, 0, 0, 0) for x in range(6)] for y in range(5)])
+    # Interlaced (PIL interlaces a GIF of 16 rows and columns or more), and
+    # a local colour table.
+    add("interlaced.gif", image=gradient(20, 18, "RGB").quantize(32), interlace=True)
+    add("local.gif", gif_file((3, 2), (0, 0, 3, 2), gif_colours, lzw(inside, 2), local=True),
+        [[gif_colours[inside[y * 3 + x]] + (255,) for x in range(3)] for y in range(2)])
     # The ink rule's edge: alpha 127 is no ink, 128 is, whatever the colour
     # over the background.
     edge = Image.new("RGBA", (6, 1))
@@ -1022,10 +1027,10 @@ def refusals(work, cases):
     png_long = (png_long[:at - 4] + png_chunk(b"IDAT", b"\x78\x01" + b"\0\0\0\xff\xff" * 20000 +
                                               zlib.compress(b"\0\0")[2:]) +
                 png_chunk(b"IEND", b""))
-    # 1 x 1 grey after 2000 empty blocks of fixed codes (10 bits each).
+    # 1 x 1 grey after 5000 empty blocks of fixed codes (10 bits each).
     png_blocks = png_file(1, 1, 8, 0, [b"\0"])
     at = png_blocks.index(b"IDAT")
-    empty_blocks = sum(0b010 << (10 * i) for i in range(4)).to_bytes(5, "little") * 500
+    empty_blocks = sum(0b010 << (10 * i) for i in range(4)).to_bytes(5, "little") * 1250
     png_blocks = (png_blocks[:at - 4] +
                   png_chunk(b"IDAT", b"\x78\x01" + empty_blocks + zlib.compress(b"\0\0")[2:]) +
                   png_chunk(b"IEND", b""))
@@ -1149,7 +1154,7 @@ def refusals(work, cases):
          "vornix-image: png_long.png: damaged PNG file: more than 65538 bytes of compressed "
          "data for 1 x 1 pixels\n"),
         ([write("png_blocks.png", png_blocks), "out.bin"], 2,
-         "vornix-image: png_blocks.png: damaged PNG file: more than 1025 deflate blocks with "
+         "vornix-image: png_blocks.png: damaged PNG file: more than 4097 deflate blocks with "
          "Huffman codes for 1 x 1 pixels\n"),
         ([write("rle8.bmp", bmp_as(compression=1)), "out.bin"], 2,
          "vornix-image: rle8.bmp: RLE8-compressed BMP file: not supported\n"),
