@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the programs (VORNIX_PROGRAMS: vornix and its companions, among
-# them the build step vornix-bitmaps and the image
-# converter vornix-image), their manual pages, the licence and a
+# them the build step vornix-bitmaps, the image converter vornix-image and
+# the font converter vornix-font), their manual pages, the licence and a
 # CMake package that gives find_package(vornix), the imported targets
-# vornix::vornix, vornix::bitmaps and
-# vornix::vornix-image and the function vornix_add_bitmaps().
+# vornix::vornix, vornix::bitmaps, vornix::vornix-image and
+# vornix::vornix-font and the function vornix_add_bitmaps().
 # Nothing else: the files Debian asks for are added to the .deb alone
 # (cmake/package.cmake). tests/data/installed_files.txt lists what an
 # install holds.

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// stb_truetype, built for drawing outlines alone: its own font parsing is
+// reached only through tables font_ttf.cc has checked, and every
+// allocation goes through a cap. Its arithmetic is float: the build gives
+// this unit SSE arithmetic on i686 and no fused multiply-adds anywhere, and
+// its square roots are the correctly rounded instruction, so that every
+// platform draws the same coverage.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "font_stb.h"
+
+namespace {
+
+// Far above what a glyph within kDrawAreaLimit needs (its edges and
+// flattened curves), far below what the machine has.
+constexpr std::size_t kAllocationLimit = 256u << 20;
+
+void* limited_malloc(std::size_t size) {
+  return size > kAllocationLimit ? nullptr : std::malloc(size);
+}
+
+}  // namespace
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#define STBTT_malloc(size, user) ((void)(user), limited_malloc(size))
+#define STBTT_free(pointer, user) ((void)(user), std::free(pointer))
+#define STBTT_sqrt(x) std::sqrt(x)
+// Only the signed distance fields, which are not used, raise to powers.
+#define STBTT_pow(x, y) std::pow(x, y)
+#include <stb_truetype.h>
+
+float outline_scale(int size, int units_per_em) {
+  return static_cast<float>(size) / static_cast<float>(units_per_em);
+}
+
+bool draw_outline(const unsigned char* bytes, int index, float scale,
+                  FontGlyph& glyph, char* message, std::size_t message_size) {
+  stbtt_fontinfo info;
+  if (stbtt_InitFont(&info, bytes, 0) == 0) {
+    std::snprintf(message, message_size, "has tables the renderer refuses");
+    return false;
+  }
+  stbtt_vertex* vertices = nullptr;
+  int count = stbtt_GetGlyphShape(&info, index, &vertices);
+  glyph.width = glyph.height = glyph.x = glyph.y = 0;
+  glyph.coverage.clear();
+  if (count <= 0) {
+    if (vertices != nullptr) stbtt_FreeShape(&info, vertices);
+    return true;
+  }
+  // The box of every point, the curves' control points too, so that the
+  // drawing never leaves it.
+  int x0 = vertices[0].x;
+  int x1 = x0;
+  int y0 = vertices[0].y;
+  int y1 = y0;
+  for (int i = 0; i < count; ++i) {
+    const stbtt_vertex& v = vertices[i];
+    for (int x : {static_cast<int>(v.x), static_cast<int>(v.cx)}) {
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+    }
+    for (int y : {static_cast<int>(v.y), static_cast<int>(v.cy)}) {
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+  }
+  int left = static_cast<int>(std::floor(static_cast<float>(x0) * scale));
+  int top = static_cast<int>(std::floor(static_cast<float>(-y1) * scale));
+  int right = static_cast<int>(std::ceil(static_cast<float>(x1) * scale));
+  int bottom = static_cast<int>(std::ceil(static_cast<float>(-y0) * scale));
+  int width = right - left;
+  int height = bottom - top;
+  if (width > kDrawSideLimit || height > kDrawSideLimit ||
+      static_cast<long>(width) * height > kDrawAreaLimit) {
+    stbtt_FreeShape(&info, vertices);
+    std::snprintf(message, message_size,
+                  "has a glyph of %d x %d pixels at this size, more than "
+                  "vornix-font draws",
+                  width, height);
+    return false;
+  }
+  glyph.width = width;
+  glyph.height = height;
+  glyph.x = left;
+  glyph.y = top;
+  if (width > 0 && height > 0) {
+    glyph.coverage.assign(static_cast<std::size_t>(width) * height, 0);
+    stbtt__bitmap target;
+    target.w = width;
+    target.h = height;
+    target.stride = width;
+    target.pixels = glyph.coverage.data();
+    // The flatness stb_truetype's own glyph functions use.
+    stbtt_Rasterize(&target, 0.35f, vertices, count, scale, scale, 0, 0, left,
+                    top, 1, nullptr);
+  }
+  stbtt_FreeShape(&info, vertices);
+  return true;
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The outline renderer, stb_truetype, behind a call that takes a font whose
+// tables and glyph data font_ttf.cc has checked: the library reads fonts
+// without any bounds check of its own.
+#ifndef VORNIX_FONT_STB_H_
+#define VORNIX_FONT_STB_H_
+
+#include <cstddef>
+
+#include "font.h"
+
+// The largest side and area of a glyph before it is cropped to its ink.
+inline constexpr int kDrawSideLimit = 8192;
+inline constexpr long kDrawAreaLimit = 1L << 24;
+
+// Draws glyph `index` of the TrueType font in `bytes` at `scale` pixels a
+// font unit: fills `glyph`'s width, height, x, y (its box, uncropped) and
+// coverage. False with a message for a box past the limits above or a
+// refused allocation.
+bool draw_outline(const unsigned char* bytes, int index, float scale,
+                  FontGlyph& glyph, char* message, std::size_t message_size);
+
+// The scale of an em of `size` pixels for `units_per_em` font units, as
+// the renderer computes it.
+float outline_scale(int size, int units_per_em);
+
+#endif  // VORNIX_FONT_STB_H_
