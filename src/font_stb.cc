@@ -36,29 +36,46 @@ float outline_scale(int size, int units_per_em) {
   return static_cast<float>(size) / static_cast<float>(units_per_em);
 }
 
-bool draw_outline(const unsigned char* bytes, int index, float scale,
+bool draw_outline(const unsigned char* bytes,
+                  const std::vector<OutlinePart>& parts, float scale,
                   FontGlyph& glyph, char* message, std::size_t message_size) {
+  glyph.width = glyph.height = glyph.x = glyph.y = 0;
+  glyph.coverage.clear();
   stbtt_fontinfo info;
   if (stbtt_InitFont(&info, bytes, 0) == 0) {
     std::snprintf(message, message_size, "has tables the renderer refuses");
     return false;
   }
-  stbtt_vertex* vertices = nullptr;
-  int count = stbtt_GetGlyphShape(&info, index, &vertices);
-  glyph.width = glyph.height = glyph.x = glyph.y = 0;
-  glyph.coverage.clear();
-  if (count <= 0) {
-    if (vertices != nullptr) stbtt_FreeShape(&info, vertices);
-    return true;
+  std::vector<stbtt_vertex> vertices;
+  for (const OutlinePart& part : parts) {
+    stbtt_vertex* shape = nullptr;
+    int count = stbtt_GetGlyphShape(&info, part.glyph, &shape);
+    const double* t = part.transform;
+    auto place = [](double value) {
+      return static_cast<stbtt_vertex_type>(std::floor(value + 0.5));
+    };
+    for (int i = 0; i < count; ++i) {
+      stbtt_vertex v = shape[i];
+      double x = v.x;
+      double y = v.y;
+      double cx = v.cx;
+      double cy = v.cy;
+      v.x = place(t[0] * x + t[2] * y + t[4]);
+      v.y = place(t[1] * x + t[3] * y + t[5]);
+      v.cx = place(t[0] * cx + t[2] * cy + t[4]);
+      v.cy = place(t[1] * cx + t[3] * cy + t[5]);
+      vertices.push_back(v);
+    }
+    if (shape != nullptr) stbtt_FreeShape(&info, shape);
   }
+  if (vertices.empty()) return true;
   // The box of every point, the curves' control points too, so that the
   // drawing never leaves it.
   int x0 = vertices[0].x;
   int x1 = x0;
   int y0 = vertices[0].y;
   int y1 = y0;
-  for (int i = 0; i < count; ++i) {
-    const stbtt_vertex& v = vertices[i];
+  for (const stbtt_vertex& v : vertices) {
     for (int x : {static_cast<int>(v.x), static_cast<int>(v.cx)}) {
       if (x < x0) x0 = x;
       if (x > x1) x1 = x;
@@ -76,7 +93,6 @@ bool draw_outline(const unsigned char* bytes, int index, float scale,
   int height = bottom - top;
   if (width > kDrawSideLimit || height > kDrawSideLimit ||
       static_cast<long>(width) * height > kDrawAreaLimit) {
-    stbtt_FreeShape(&info, vertices);
     std::snprintf(message, message_size,
                   "has a glyph of %d x %d pixels at this size, more than "
                   "vornix-font draws",
@@ -95,9 +111,9 @@ bool draw_outline(const unsigned char* bytes, int index, float scale,
     target.stride = width;
     target.pixels = glyph.coverage.data();
     // The flatness stb_truetype's own glyph functions use.
-    stbtt_Rasterize(&target, 0.35f, vertices, count, scale, scale, 0, 0, left,
+    stbtt_Rasterize(&target, 0.35f, vertices.data(),
+                    static_cast<int>(vertices.size()), scale, scale, 0, 0, left,
                     top, 1, nullptr);
   }
-  stbtt_FreeShape(&info, vertices);
   return true;
 }

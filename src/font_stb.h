@@ -13,11 +13,21 @@
 inline constexpr int kDrawSideLimit = 8192;
 inline constexpr long kDrawAreaLimit = 1L << 24;
 
-// Draws glyph `index` of the TrueType font in `bytes` at `scale` pixels a
-// font unit: fills `glyph`'s width, height, x, y (its box, uncropped) and
-// coverage. False with a message for a box past the limits above or a
-// refused allocation.
-bool draw_outline(const unsigned char* bytes, int index, float scale,
+#include <vector>
+
+// A simple glyph (one with contours of its own) placed in font units:
+// x' = a x + c y + e, y' = b x + d y + f, with transform = a, b, c, d, e, f.
+struct OutlinePart {
+  int glyph;
+  double transform[6];
+};
+
+// Draws the parts, simple glyphs of the TrueType font in `bytes`, together
+// at `scale` pixels a font unit: fills `glyph`'s width, height, x, y (its
+// box, uncropped) and coverage. Each point is placed at the nearest font
+// unit. False with a message for a box past the limits above.
+bool draw_outline(const unsigned char* bytes,
+                  const std::vector<OutlinePart>& parts, float scale,
                   FontGlyph& glyph, char* message, std::size_t message_size);
 
 // The scale of an em of `size` pixels for `units_per_em` font units, as

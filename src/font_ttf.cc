@@ -5,6 +5,7 @@
 // its last coordinate, components included. The character map, the
 // metrics and the kerning are read here, with the same checks.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -217,21 +218,27 @@ unsigned glyph_for(const CharacterMap& map, std::uint32_t code) {
   return 0;
 }
 
-// Checks the data of glyph `index` as the renderer reads it. `extent` gets
-// the largest magnitude of its coordinates; components are followed to a
-// depth of kComponentDepth, and at most kComponentVisits in all.
+// Checks the data of glyph `index` as the renderer reads it, and adds
+// its outlines to `check.parts` under `transform` (x' = a x + c y + e,
+// y' = b x + d y + f, as a, b, c, d, e, f): the renderer is given the
+// simple glyphs alone, each placed here, so that a composite's parts are
+// scaled as TrueType says (stb_truetype scales them twice). Components are
+// followed to a depth of kComponentDepth, and at most kComponentVisits in
+// all; every point placed stays within kCoordinateLimit.
 constexpr int kComponentDepth = 8;
 constexpr int kComponentVisits = 1024;
 constexpr int kCoordinateLimit = 32000;
+constexpr long kPointLimit = 1L << 20;
 
 struct GlyphCheck {
   int visits = 0;
   long points = 0;
+  std::vector<OutlinePart> parts;
 };
 
-bool check_glyph(const Sfnt& font, unsigned index, int depth, GlyphCheck& check,
-                 double& extent_x, double& extent_y, const char*& fault) {
-  extent_x = extent_y = 0;
+bool check_glyph(const Sfnt& font, unsigned index, int depth,
+                 const double* transform, GlyphCheck& check,
+                 const char*& fault) {
   if (index >= static_cast<unsigned>(font.glyph_count)) {
     fault = "refers to a glyph past its last";
     return false;
@@ -289,11 +296,11 @@ bool check_glyph(const Sfnt& font, unsigned index, int depth, GlyphCheck& check,
     }
     // Coordinates are read and summed to find how far they reach.
     std::size_t needed = at;
+    double extent[2] = {};
     for (int axis = 0; axis < 2; ++axis) {
       unsigned short_bit = axis == 0 ? 2 : 4;
       unsigned same_bit = axis == 0 ? 16 : 32;
       long value = 0;
-      double& extent = axis == 0 ? extent_x : extent_y;
       for (unsigned i = 0; i < points; ++i) {
         if ((flags[i] & short_bit) != 0) {
           if (needed + 1 > length) {
@@ -315,8 +322,8 @@ bool check_glyph(const Sfnt& font, unsigned index, int depth, GlyphCheck& check,
           fault = "has a glyph whose points lie too far out";
           return false;
         }
-        extent =
-            std::max(extent, static_cast<double>(value < 0 ? -value : value));
+        extent[axis] = std::max(
+            extent[axis], static_cast<double>(value < 0 ? -value : value));
       }
     }
     if (needed > length) {
@@ -324,6 +331,23 @@ bool check_glyph(const Sfnt& font, unsigned index, int depth, GlyphCheck& check,
       return false;
     }
     check.points += points + 2L * contours;
+    if (check.points > kPointLimit) {
+      fault = "has a glyph of too many points";
+      return false;
+    }
+    const double* t = transform;
+    double x = std::abs(t[0]) * extent[0] + std::abs(t[2]) * extent[1] +
+               std::abs(t[4]);
+    double y = std::abs(t[1]) * extent[0] + std::abs(t[3]) * extent[1] +
+               std::abs(t[5]);
+    if (x > kCoordinateLimit || y > kCoordinateLimit) {
+      fault = "has a composite glyph whose parts lie too far out";
+      return false;
+    }
+    OutlinePart part;
+    part.glyph = static_cast<int>(index);
+    std::copy(transform, transform + 6, part.transform);
+    check.parts.push_back(part);
     return true;
   }
   if (depth >= kComponentDepth) {
@@ -371,23 +395,17 @@ bool check_glyph(const Sfnt& font, unsigned index, int depth, GlyphCheck& check,
       for (int k = 0; k < 4; ++k) m[k] = s16(glyph + at + 2 * k) / 16384.0;
     }
     at += scales;
-    double cx = 0;
-    double cy = 0;
-    if (!check_glyph(font, component, depth + 1, check, cx, cy, fault)) {
+    // The part's offset is not scaled by its own matrix (the Microsoft
+    // rule, and FreeType's unless a flag asks otherwise).
+    const double* p = transform;
+    double placed[6] = {
+        p[0] * m[0] + p[2] * m[1],    p[1] * m[0] + p[3] * m[1],
+        p[0] * m[2] + p[2] * m[3],    p[1] * m[2] + p[3] * m[3],
+        p[0] * dx + p[2] * dy + p[4], p[1] * dx + p[3] * dy + p[5],
+    };
+    if (!check_glyph(font, component, depth + 1, placed, check, fault)) {
       return false;
     }
-    // The renderer scales each part by the lengths of the matrix columns
-    // too; the bound covers that.
-    double sx = std::max(std::abs(m[0]) + std::abs(m[1]), 1.0);
-    double sy = std::max(std::abs(m[2]) + std::abs(m[3]), 1.0);
-    double x = sx * (std::abs(m[0]) * cx + std::abs(m[2]) * cy + std::abs(dx));
-    double y = sy * (std::abs(m[1]) * cx + std::abs(m[3]) * cy + std::abs(dy));
-    if (x > kCoordinateLimit || y > kCoordinateLimit) {
-      fault = "has a composite glyph whose parts lie too far out";
-      return false;
-    }
-    extent_x = std::max(extent_x, x);
-    extent_y = std::max(extent_y, y);
     if ((flags & 0x20) == 0) break;
   }
   return true;
@@ -527,12 +545,11 @@ bool load_truetype(const unsigned char* bytes, std::size_t size,
     return false;
   }
   // Every glyph is checked before the first is drawn.
+  static constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<GlyphCheck> checks(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    GlyphCheck check;
-    double x = 0;
-    double y = 0;
     const char* fault = nullptr;
-    if (!check_glyph(sfnt, indices[i], 0, check, x, y, fault)) {
+    if (!check_glyph(sfnt, indices[i], 0, kIdentity, checks[i], fault)) {
       std::snprintf(message, message_size, "%s (U+%04X, glyph %u)", fault,
                     static_cast<unsigned>(font.glyphs[i].code_point),
                     indices[i]);
@@ -542,8 +559,8 @@ bool load_truetype(const unsigned char* bytes, std::size_t size,
   float scale = outline_scale(request.size, sfnt.units_per_em);
   for (std::size_t i = 0; i < indices.size(); ++i) {
     FontGlyph& glyph = font.glyphs[i];
-    if (!draw_outline(bytes, static_cast<int>(indices[i]), scale, glyph,
-                      message, message_size)) {
+    if (!draw_outline(bytes, checks[i].parts, scale, glyph, message,
+                      message_size)) {
       return false;
     }
     glyph.advance = to_pixels(advance_of(sfnt, indices[i]), request.size,
