@@ -330,6 +330,23 @@ bool check_glyph(const Sfnt& font, unsigned index, int depth,
       fault = "has a glyph cut short";
       return false;
     }
+    // stb_truetype looks one point ahead where a contour starts off the
+    // curve: past the last point when that is such a start. Its walk over
+    // the contours' starts is followed here.
+    unsigned next_start = 0;
+    int contour = 0;
+    for (unsigned i = 0; i < points; ++i) {
+      if (i != next_start) continue;
+      if ((flags[i] & 1) == 0) {
+        if (i + 1 == points) {
+          fault = "has a contour that starts off the curve at its last point";
+          return false;
+        }
+        if ((flags[i + 1] & 1) != 0) ++i;
+      }
+      next_start = 1 + u16(glyph + 10 + 2 * static_cast<std::size_t>(contour));
+      ++contour;
+    }
     check.points += points + 2L * contours;
     if (check.points > kPointLimit) {
       fault = "has a glyph of too many points";
