@@ -8,9 +8,6 @@
 
 namespace {
 
-void append(std::vector<char>& text, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 void append(std::vector<char>& text, const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
