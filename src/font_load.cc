@@ -101,7 +101,8 @@ bool load_font(const unsigned char* bytes, std::size_t size,
   auto starts = [&](const char* magic, std::size_t length) {
     return size >= length && std::memcmp(bytes, magic, length) == 0;
   };
-  if (starts("\0\1\0\0", 4) || starts("true", 4)) {
+  static constexpr char kTrueType[4] = {0, 1, 0, 0};
+  if (starts(kTrueType, 4) || starts("true", 4)) {
     return load_truetype(bytes, size, request, font, message, message_size);
   }
   if (starts("OTTO", 4)) {
