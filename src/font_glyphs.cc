@@ -86,6 +86,10 @@ bool pack_glyphs(const FontLayout& layout, Font& font,
                  std::vector<std::vector<unsigned char>>& bitmaps,
                  char* message, std::size_t message_size) {
   bitmaps.assign(1, {});
+  unsigned char values[256];
+  for (unsigned c = 0; c < 256; ++c) {
+    values[c] = static_cast<unsigned char>(pixel_value(layout, c));
+  }
   for (FontGlyph& glyph : font.glyphs) {
     std::size_t size = glyph_size(layout, glyph);
     if (size > static_cast<std::size_t>(kDataLimit)) {
@@ -109,12 +113,19 @@ bool pack_glyphs(const FontLayout& layout, Font& font,
       unsigned char* out = bitmap.data() + start + row * row_bytes;
       const unsigned char* in =
           glyph.coverage.data() + static_cast<std::size_t>(row) * glyph.width;
+      // The pixels of a byte are gathered, then stored once.
+      unsigned byte = 0;
+      int filled = 0;
       for (int column = 0; column < glyph.width; ++column) {
-        unsigned bit = static_cast<unsigned>(column) * layout.bits;
-        unsigned shift = 8 - layout.bits - bit % 8;
-        out[bit / 8] = static_cast<unsigned char>(
-            out[bit / 8] | pixel_value(layout, in[column]) << shift);
+        byte = byte << layout.bits | values[in[column]];
+        filled += layout.bits;
+        if (filled == 8) {
+          *out++ = static_cast<unsigned char>(byte);
+          byte = 0;
+          filled = 0;
+        }
       }
+      if (filled != 0) *out = static_cast<unsigned char>(byte << (8 - filled));
     }
   }
   return true;

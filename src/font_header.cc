@@ -8,14 +8,19 @@
 
 namespace {
 
+// Formats onto the end of `text`: into a line buffer first, which holds
+// every glyph's line, and again at the length needed where it is too short.
 void append(std::vector<char>& text, const char* format, ...) {
+  char line[160];
   std::va_list arguments;
   va_start(arguments, format);
   std::va_list again;
   va_copy(again, arguments);
-  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  int length = std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  if (length > 0) {
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+    text.insert(text.end(), line, line + length);
+  } else if (length > 0) {
     std::size_t end = text.size();
     text.resize(end + static_cast<std::size_t>(length) + 1);
     std::vsnprintf(text.data() + end, static_cast<std::size_t>(length) + 1,

@@ -36,20 +36,19 @@ float outline_scale(int size, int units_per_em) {
   return static_cast<float>(size) / static_cast<float>(units_per_em);
 }
 
-bool draw_outline(const unsigned char* bytes,
+namespace {
+
+bool draw_outline(const stbtt_fontinfo& info,
                   const std::vector<OutlinePart>& parts, float scale,
-                  FontGlyph& glyph, char* message, std::size_t message_size) {
+                  std::vector<stbtt_vertex>& vertices, FontGlyph& glyph,
+                  char* message, std::size_t message_size) {
   glyph.width = glyph.height = glyph.x = glyph.y = 0;
   glyph.coverage.clear();
-  stbtt_fontinfo info;
-  if (stbtt_InitFont(&info, bytes, 0) == 0) {
-    std::snprintf(message, message_size, "has tables the renderer refuses");
-    return false;
-  }
-  std::vector<stbtt_vertex> vertices;
+  vertices.clear();
   for (const OutlinePart& part : parts) {
     stbtt_vertex* shape = nullptr;
     int count = stbtt_GetGlyphShape(&info, part.glyph, &shape);
+    vertices.reserve(vertices.size() + static_cast<std::size_t>(count));
     const double* t = part.transform;
     auto place = [](double value) {
       return static_cast<stbtt_vertex_type>(std::floor(value + 0.5));
@@ -114,6 +113,27 @@ bool draw_outline(const unsigned char* bytes,
     stbtt_Rasterize(&target, 0.35f, vertices.data(),
                     static_cast<int>(vertices.size()), scale, scale, 0, 0, left,
                     top, 1, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool draw_outlines(const unsigned char* bytes,
+                   const std::vector<std::vector<OutlinePart>>& parts,
+                   float scale, std::vector<FontGlyph>& glyphs, char* message,
+                   std::size_t message_size) {
+  stbtt_fontinfo info;
+  if (stbtt_InitFont(&info, bytes, 0) == 0) {
+    std::snprintf(message, message_size, "has tables the renderer refuses");
+    return false;
+  }
+  std::vector<stbtt_vertex> vertices;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (!draw_outline(info, parts[i], scale, vertices, glyphs[i], message,
+                      message_size)) {
+      return false;
+    }
   }
   return true;
 }

@@ -22,13 +22,15 @@ struct OutlinePart {
   double transform[6];
 };
 
-// Draws the parts, simple glyphs of the TrueType font in `bytes`, together
-// at `scale` pixels a font unit: fills `glyph`'s width, height, x, y (its
-// box, uncropped) and coverage. Each point is placed at the nearest font
-// unit. False with a message for a box past the limits above.
-bool draw_outline(const unsigned char* bytes,
-                  const std::vector<OutlinePart>& parts, float scale,
-                  FontGlyph& glyph, char* message, std::size_t message_size);
+// Draws each glyph of `glyphs` from its parts (`parts[i]` for glyphs[i]),
+// simple glyphs of the TrueType font in `bytes` drawn together, at `scale`
+// pixels a font unit: fills each glyph's width, height, x, y (its box,
+// uncropped) and coverage. Each point is placed at the nearest font unit.
+// False with a message for a box past the limits above.
+bool draw_outlines(const unsigned char* bytes,
+                   const std::vector<std::vector<OutlinePart>>& parts,
+                   float scale, std::vector<FontGlyph>& glyphs, char* message,
+                   std::size_t message_size);
 
 // The scale of an em of `size` pixels for `units_per_em` font units, as
 // the renderer computes it.

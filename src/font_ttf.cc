@@ -563,25 +563,25 @@ bool load_truetype(const unsigned char* bytes, std::size_t size,
   }
   // Every glyph is checked before the first is drawn.
   static constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
-  std::vector<GlyphCheck> checks(indices.size());
+  std::vector<std::vector<OutlinePart>> parts(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const char* fault = nullptr;
-    if (!check_glyph(sfnt, indices[i], 0, kIdentity, checks[i], fault)) {
+    GlyphCheck check;
+    if (!check_glyph(sfnt, indices[i], 0, kIdentity, check, fault)) {
       std::snprintf(message, message_size, "%s (U+%04X, glyph %u)", fault,
                     static_cast<unsigned>(font.glyphs[i].code_point),
                     indices[i]);
       return false;
     }
+    parts[i].swap(check.parts);
   }
   float scale = outline_scale(request.size, sfnt.units_per_em);
+  if (!draw_outlines(bytes, parts, scale, font.glyphs, message, message_size)) {
+    return false;
+  }
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    FontGlyph& glyph = font.glyphs[i];
-    if (!draw_outline(bytes, checks[i].parts, scale, glyph, message,
-                      message_size)) {
-      return false;
-    }
-    glyph.advance = to_pixels(advance_of(sfnt, indices[i]), request.size,
-                              sfnt.units_per_em);
+    font.glyphs[i].advance = to_pixels(advance_of(sfnt, indices[i]),
+                                       request.size, sfnt.units_per_em);
   }
   line_metrics(sfnt, request.size, font);
   read_kerning(sfnt, indices, request.size, font);
