@@ -24,7 +24,6 @@ void* limited_malloc(std::size_t size) {
 }  // namespace
 
 #define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
 #define STBTT_malloc(size, user) ((void)(user), limited_malloc(size))
 #define STBTT_free(pointer, user) ((void)(user), std::free(pointer))
 #define STBTT_sqrt(x) std::sqrt(x)
