@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "bitmap.h"
 #include "font.h"
 #include "image.h"
+#include "option_parser.h"
 #include "output.h"
 #include "platform.h"
 
@@ -58,15 +60,9 @@ std::string source_name(const char* path) {
   return name;
 }
 
-bool write_file(const std::string& name, const std::vector<char>& text) {
-  if (!begin_output(name.c_str())) return false;
-  write_output(text.data(), text.size());
-  return finish_output(false) != OutputResult::kFailed;
-}
-
-bool write_bitmaps(const std::string& name,
+bool write_bitmaps(Output& out, const std::string& name,
                    const std::vector<std::vector<unsigned char>>& bitmaps) {
-  if (!begin_output(name.c_str())) return false;
+  if (!begin_output(out, name.c_str())) return false;
   static Bitmap bitmap;
   for (std::size_t i = 0; i < bitmaps.size(); ++i) {
     // A strip of glyphs: one row of its bytes.
@@ -76,10 +72,17 @@ bool write_bitmaps(const std::string& name,
     if (!bitmaps[i].empty()) {
       std::memcpy(bitmap.data, bitmaps[i].data(), bitmaps[i].size());
     }
-    write_block(static_cast<int>(i), bitmap);
+    write_block(out, static_cast<int>(i), bitmap);
   }
-  flush_blocks();
-  return finish_output(false) != OutputResult::kFailed;
+  flush_blocks(out);
+  return true;
+}
+
+bool write_text_file(Output& out, const std::string& name,
+                     const std::vector<char>& text) {
+  if (!begin_output(out, name.c_str())) return false;
+  write_output(out, text.data(), text.size());
+  return true;
 }
 
 }  // namespace
@@ -91,75 +94,70 @@ int main(int argc, char* argv[]) {
   const char* gfx_name = nullptr;
   const char* files[2] = {};
   int file_count = 0;
-  bool options_done = false;
   bool have_range = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options_done || arg[0] != '-' || arg[1] == '\0') {
-      if (file_count == 2)
-        return usage_error("one font and one directory, not more: ", arg);
-      files[file_count++] = arg;
-      continue;
-    }
-    if (std::strcmp(arg, "--") == 0) {
-      options_done = true;
-      continue;
-    }
-    if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return std::fclose(stdout) == 0 ? 0 : kNotWritten;
-    }
-    // Every option takes a value, as the next argument or after '='.
-    const char* names[] = {"--size", "--range", "--format", "--missing",
-                           "--gfx"};
-    const char* value = nullptr;
-    int option = -1;
-    for (int n = 0; n < 5; ++n) {
-      std::size_t length = std::strlen(names[n]);
-      if (std::strncmp(arg, names[n], length) != 0) continue;
-      if (arg[length] == '=') {
-        value = arg + length + 1;
-      } else if (arg[length] == '\0') {
-        if (i + 1 == argc) return usage_error("a value must follow ", arg);
-        value = argv[++i];
-      } else {
+  enum { kSize, kRange, kFormat, kMissing, kGfx, kHelp };
+  constexpr OptionSpec kOptions[] = {{"--size", true},   {"--range", true},
+                                     {"--format", true}, {"--missing", true},
+                                     {"--gfx", true},    {"--help", false}};
+  ArgumentCursor cursor{argc, argv};
+  for (;;) {
+    const Argument arg = next_argument(cursor, kOptions, std::size(kOptions));
+    const char* value = arg.value;
+    switch (arg.kind) {
+      case ArgumentKind::kEnd:
+        break;
+      case ArgumentKind::kOperand:
+        if (file_count == 2)
+          return usage_error("one font and one directory, not more: ", value);
+        files[file_count++] = value;
         continue;
-      }
-      option = n;
+      case ArgumentKind::kUnknown:
+        return usage_error("unknown option ", value);
+      case ArgumentKind::kMissingValue:
+        return usage_error("a value must follow ", kOptions[arg.option].name);
+      case ArgumentKind::kUnwantedValue:
+        return usage_error("no value goes with ", kOptions[arg.option].name);
+      case ArgumentKind::kOption:
+        if (arg.option == kHelp) {
+          std::fputs(kUsage, stdout);
+          return std::fclose(stdout) == 0 ? 0 : kNotWritten;
+        }
+        if (arg.option == kSize) {
+          char* end = nullptr;
+          long size = std::strtol(value, &end, 10);
+          if (value[0] < '1' || value[0] > '9' || *end != '\0' || size < 1 ||
+              size > kFontSizeLimit) {
+            return usage_error(
+                "the size is a whole number of pixels from 1 to 1024, not ",
+                value);
+          }
+          request.size = static_cast<int>(size);
+        } else if (arg.option == kRange) {
+          if (!parse_code_points(value, request.code_points)) {
+            return usage_error(
+                "a range is code points and A-B ranges separated by commas, "
+                "each decimal, 0xHEX or U+HEX, not ",
+                value);
+          }
+          have_range = true;
+        } else if (arg.option == kFormat) {
+          layout = find_font_layout(value);
+          if (layout == nullptr) return usage_error("unknown layout ", value);
+        } else if (arg.option == kMissing) {
+          if (std::strcmp(value, "skip") != 0 &&
+              std::strcmp(value, "error") != 0) {
+            return usage_error("--missing is error or skip, not ", value);
+          }
+          request.skip_missing = std::strcmp(value, "skip") == 0;
+        } else if (!is_c_identifier(value)) {
+          return usage_error("the GFX font's name is a C identifier, not ",
+                             value);
+        } else {
+          gfx_name = value;
+        }
+        continue;
     }
-    if (option < 0) return usage_error("unknown option ", arg);
-    if (option == 0) {
-      char* end = nullptr;
-      long size = std::strtol(value, &end, 10);
-      if (value[0] < '1' || value[0] > '9' || *end != '\0' || size < 1 ||
-          size > kFontSizeLimit) {
-        return usage_error(
-            "the size is a whole number of pixels from 1 to "
-            "1024, not ",
-            value);
-      }
-      request.size = static_cast<int>(size);
-    } else if (option == 1) {
-      if (!parse_code_points(value, request.code_points)) {
-        return usage_error(
-            "a range is code points and A-B ranges separated "
-            "by commas, each decimal, 0xHEX or U+HEX, not ",
-            value);
-      }
-      have_range = true;
-    } else if (option == 2) {
-      layout = find_font_layout(value);
-      if (layout == nullptr) return usage_error("unknown layout ", value);
-    } else if (option == 3) {
-      if (std::strcmp(value, "skip") != 0 && std::strcmp(value, "error") != 0) {
-        return usage_error("--missing is error or skip, not ", value);
-      }
-      request.skip_missing = std::strcmp(value, "skip") == 0;
-    } else if (!is_c_identifier(value)) {
-      return usage_error("the GFX font's name is a C identifier, not ", value);
-    } else {
-      gfx_name = value;
-    }
+    break;
   }
   if (file_count != 2)
     return usage_error("a font and an output directory are needed", "");
@@ -223,23 +221,29 @@ int main(int argc, char* argv[]) {
   if (directory.back() != '/' && directory.back() != '\\') directory += '/';
   std::vector<char> header = font_header_text(
       font, *layout, static_cast<int>(bitmaps.size()), source.c_str());
-  struct Written {
-    std::string name;
-    bool ok;
-  } written[] = {
-      {directory + "bitmap.inc", false},
-      {directory + "font.h", false},
-      {gfx_name != nullptr ? directory + gfx_name + ".h" : std::string(), true},
-  };
-  written[0].ok = write_bitmaps(written[0].name, bitmaps);
-  written[1].ok = written[0].ok && write_file(written[1].name, header);
-  if (gfx_name != nullptr)
-    written[2].ok = written[1].ok && write_file(written[2].name, gfx);
-  for (const Written& w : written) {
-    if (!w.ok) {
-      print_error(w.name.c_str(), "cannot be written");
-      return kNotWritten;
-    }
+  // The files are committed together: none is replaced unless all are
+  // complete.
+  std::string names[3] = {
+      directory + "bitmap.inc", directory + "font.h",
+      gfx_name != nullptr ? directory + gfx_name + ".h" : std::string()};
+  Output outputs[3];
+  std::size_t count = gfx_name != nullptr ? 3 : 2;
+  std::size_t failed = count;
+  if (!write_bitmaps(outputs[0], names[0], bitmaps)) {
+    failed = 0;
+  } else if (!write_text_file(outputs[1], names[1], header)) {
+    failed = 1;
+  } else if (count == 3 && !write_text_file(outputs[2], names[2], gfx)) {
+    failed = 2;
+  }
+  if (failed != count) {
+    for (std::size_t i = 0; i < failed; ++i) rollback_output(outputs[i]);
+  } else {
+    failed = commit_outputs(outputs, count);
+  }
+  if (failed != count) {
+    print_error(names[failed].c_str(), "cannot be written");
+    return kNotWritten;
   }
   return 0;
 }

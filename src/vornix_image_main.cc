@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 
 #include "bitmap.h"
 #include "image.h"
+#include "image_ink.h"
+#include "option_parser.h"
 #include "output.h"
 #include "platform.h"
 
@@ -46,10 +48,11 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   header[1] = static_cast<unsigned char>(bitmap.width & 0xff);
   header[2] = static_cast<unsigned char>(bitmap.height >> 8);
   header[3] = static_cast<unsigned char>(bitmap.height & 0xff);
-  if (!begin_output(name, OutputMode::kBinary)) return false;
-  write_output(reinterpret_cast<const char*>(header), sizeof header);
-  write_output(reinterpret_cast<const char*>(bitmap.data), bitmap.size);
-  return finish_output(false) != OutputResult::kFailed;
+  Output out;
+  if (!begin_output(out, name, OutputMode::kBinary)) return false;
+  write_output(out, reinterpret_cast<const char*>(header), sizeof header);
+  write_output(out, reinterpret_cast<const char*>(bitmap.data), bitmap.size);
+  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
@@ -59,56 +62,53 @@ int main(int argc, char* argv[]) {
   ImageOptions options;
   const char* files[2] = {};
   int file_count = 0;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options_done || arg[0] != '-' || arg[1] == '\0') {
-      if (file_count == 2)
-        return usage_error("one image and one bitmap file, not more: ", arg);
-      files[file_count++] = arg;
-      continue;
-    }
-    if (std::strcmp(arg, "--") == 0) {
-      options_done = true;
-      continue;
-    }
-    if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return std::fclose(stdout) == 0 ? 0 : kNotWritten;
-    }
-    if (std::strcmp(arg, "--invert") == 0) {
-      options.invert = true;
-      continue;
-    }
-    // The options with a value take it as the next argument or after '='.
-    const char* names[] = {"--format", "--threshold", "--background"};
-    const char* value = nullptr;
-    int option = -1;
-    for (int n = 0; n < 3; ++n) {
-      std::size_t length = std::strlen(names[n]);
-      if (std::strncmp(arg, names[n], length) != 0) continue;
-      if (arg[length] == '=') {
-        value = arg + length + 1;
-      } else if (arg[length] == '\0') {
-        if (i + 1 == argc) return usage_error("a value must follow ", arg);
-        value = argv[++i];
-      } else {
+  enum { kFormat, kThreshold, kBackground, kInvert, kHelp };
+  constexpr OptionSpec kOptions[] = {{"--format", true},
+                                     {"--threshold", true},
+                                     {"--background", true},
+                                     {"--invert", false},
+                                     {"--help", false}};
+  ArgumentCursor cursor{argc, argv};
+  for (;;) {
+    const Argument arg = next_argument(cursor, kOptions, std::size(kOptions));
+    const char* value = arg.value;
+    switch (arg.kind) {
+      case ArgumentKind::kEnd:
+        break;
+      case ArgumentKind::kOperand:
+        if (file_count == 2)
+          return usage_error("one image and one bitmap file, not more: ",
+                             value);
+        files[file_count++] = value;
         continue;
-      }
-      option = n;
+      case ArgumentKind::kUnknown:
+        return usage_error("unknown option ", value);
+      case ArgumentKind::kMissingValue:
+        return usage_error("a value must follow ", kOptions[arg.option].name);
+      case ArgumentKind::kUnwantedValue:
+        return usage_error("no value goes with ", kOptions[arg.option].name);
+      case ArgumentKind::kOption:
+        if (arg.option == kHelp) {
+          std::fputs(kUsage, stdout);
+          return std::fclose(stdout) == 0 ? 0 : kNotWritten;
+        }
+        if (arg.option == kInvert) options.invert = true;
+        if (arg.option == kFormat && !parse_layout(value, options.layout)) {
+          return usage_error("unknown layout ", value);
+        }
+        if (arg.option == kThreshold &&
+            !parse_threshold(value, options.threshold)) {
+          return usage_error(
+              "the threshold is a whole number from 0 to 256, not ", value);
+        }
+        if (arg.option == kBackground &&
+            !parse_background(value, options.background)) {
+          return usage_error("the background is RRGGBB in hexadecimal, not ",
+                             value);
+        }
+        continue;
     }
-    if (option < 0) return usage_error("unknown option ", arg);
-    if (option == 0 && !parse_layout(value, options.layout)) {
-      return usage_error("unknown layout ", value);
-    }
-    if (option == 1 && !parse_threshold(value, options.threshold)) {
-      return usage_error("the threshold is a whole number from 0 to 256, not ",
-                         value);
-    }
-    if (option == 2 && !parse_background(value, options.background)) {
-      return usage_error("the background is RRGGBB in hexadecimal, not ",
-                         value);
-    }
+    break;
   }
   if (file_count != 2)
     return usage_error("an image and a bitmap file are needed", "");
@@ -127,6 +127,9 @@ int main(int argc, char* argv[]) {
   if (!converted) {
     print_error(files[0], message);
     return kImageRefused;
+  }
+  if (const char* warning = mono_ink_warning(bitmap, options)) {
+    std::fprintf(stderr, "vornix-image: %s: warning: %s\n", files[0], warning);
   }
   if (!write_bitmap_file(files[1], bitmap)) {
     print_error(files[1], "cannot be written");

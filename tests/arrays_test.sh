@@ -11,7 +11,7 @@
 #     and used from C++;
 #   - no source of the targets depends on an array: only the pieces
 #     include a bitmap.inc, and no bitmap.inc or bitmap_names.h is made;
-#   - configuring again leaves nothing to do; touching a bitmap compiles
+#   - configuring again leaves nothing to do but the checks; touching a bitmap compiles
 #     and links nothing; changing a byte recompiles its piece alone;
 #     changing a width recompiles the piece and the sources that include
 #     the header; editing a source recompiles no piece;
@@ -19,15 +19,12 @@
 #   - wrong options of vornix-bitmaps and wrong calls are refused, saying
 #     what to do.
 #   arrays_test.sh <cmake> <vornix> <nm> <source dir> <compiler>...
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 vornix=$2
 nm=$3
 source=$4
 shift 4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 # make_bitmap <file> <width> <height> <data bytes>: random data.
 make_bitmap() {
@@ -169,7 +166,7 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
 
   "$cmake" "$out" > /dev/null
   "$cmake" --build "$out" -- -d explain > "$tmp/log" 2>&1
-  grep -q "no work to do" "$tmp/log" || { cat "$tmp/log"; fail "$label: configuring again left work"; }
+  only_checks "$tmp/log"
 
   touch "$bitmaps/s/gem.bin"
   "$cmake" --build "$out" > "$tmp/log" 2>&1

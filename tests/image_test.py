@@ -302,6 +302,24 @@ class Program:
                     stderr.read().replace(b"\r\n", b"\n").decode())
 
 
+NO_INK = ("no pixel is ink (each is as light as the threshold or lighter, or "
+          "transparent); try a higher --threshold, --invert, or an image whose ink "
+          "is opaque")
+ALL_INK = ("every pixel is ink (each is darker than the threshold and opaque); try a "
+           "lower --threshold, --invert, or an image whose background is transparent")
+
+
+def ink_warning(path, rows, layout, threshold, invert, background):
+    """The warning of a mono conversion whose pixels are all ink or all paper."""
+    if not layout.startswith("mono") or not rows or not rows[0]:
+        return ""
+    inks = {expected_value(pixel, layout, threshold, invert, background) != invert
+            for row in rows for pixel in row}
+    if len(inks) == 2:
+        return ""
+    return "vornix-image: %s: warning: %s\n" % (path, ALL_INK if True in inks else NO_INK)
+
+
 def check_conversion(program, work, name, path, rows, layout, extra, threshold=128,
                      invert=False, background=(255, 255, 255)):
     label = "%s %s %s" % (name, layout, " ".join(extra))
@@ -309,7 +327,8 @@ def check_conversion(program, work, name, path, rows, layout, extra, threshold=1
     if os.path.exists(output):
         os.remove(output)
     status, stdout, stderr = program.run(["--format", layout] + extra + [path, output], work)
-    if status != 0 or stdout or stderr:
+    if status != 0 or stdout or stderr != ink_warning(path, rows, layout, threshold, invert,
+                                                      background):
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
     with open(output, "rb") as data_file:
@@ -422,6 +441,10 @@ def refusals(work, cases):
         (["a.png", "b.bin", "c.bin"], 1,
          "vornix-image: one image and one bitmap file, not more: c.bin\n" + USAGE),
         (["--colour", "a.png", "out.bin"], 1, "vornix-image: unknown option --colour\n" + USAGE),
+        (["--invert=yes", "a.png", "out.bin"], 1,
+         "vornix-image: no value goes with --invert\n" + USAGE),
+        (["--formats=mono", "a.png", "out.bin"], 1,
+         "vornix-image: unknown option --formats=mono\n" + USAGE),
         (["--format", "rgb555", "a.png", "out.bin"], 1,
          "vornix-image: unknown layout rgb555\n" + USAGE),
         (["--format"], 1, "vornix-image: a value must follow --format\n" + USAGE),

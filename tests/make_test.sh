@@ -7,13 +7,15 @@
 #   - touching a bitmap compiles nothing again, changing it does; a second
 #     run runs no command; the source tree gets no new files;
 #   - reordering or dropping bitmaps in the list converts again;
+#   - a stray bitmap.inc beside the sources, appearing after a build,
+#     fails the next one; a blank splits a file name in two;
 #   - file names with $, &, ' and ( reach the step as they are; those make
 #     cannot carry are refused, naming the character;
 #   - the commands of the Makefile's header, verbatim;
 #   - a directory or an oversized bitmap fails the run, naming it, and the
 #     next run fails again.
 # make takes a blank in a file name for a separator, so only the build
-# directory's path holds one.
+# directory's path holds one, and a file named with a blank.
 #   make_test.sh <make> <vornix> <source dir>
 . "$(dirname "$0")/lib.sh"
 make=$1
@@ -21,7 +23,7 @@ vornix=$2
 source=$3
 
 mkdir "$tmp/source" "$tmp/build dir"
-cp -R "$source/examples" "$tmp/source/"
+cp -R "$source/examples" "$source/make" "$tmp/source/"
 examples="$tmp/source/examples"
 (cd "$examples" && find . | sort) > "$tmp/sources.before"
 makefile="$examples/make/Makefile"
@@ -30,7 +32,7 @@ run() { "$make" -f "$makefile" VORNIX="$vornix" "$@" > "$tmp/log" 2>&1 || { cat 
 run
 ./show_bitmaps > "$tmp/all.txt"
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
-grep -qF "'$(dirname "$vornix")/vornix-bitmaps' -o ." "$tmp/log" ||
+grep -qF "'$(dirname "$vornix")/vornix-bitmaps' -o '.'" "$tmp/log" ||
   { cat "$tmp/log"; fail "the step beside \$(VORNIX) did not run"; }
 
 before=$(stat -c %y bitmap.inc)
@@ -76,14 +78,40 @@ for c in '*' '?' ':' ';' '%' '#' '\'; do
   if "$make" -f "$makefile" VORNIX="$vornix" BITMAPS="$examples/a${c}b.bin" > "$tmp/log" 2>&1; then
     fail "make took '$c' in a file name"
   fi
-  grep -qF "BITMAPS holds '$c', which make cannot carry in a file name" "$tmp/log" ||
+  grep -qF "BITMAPS of show holds '$c', which make cannot carry in a file name" "$tmp/log" ||
     { cat "$tmp/log"; fail "no refusal naming '$c'"; }
 done
 
+# make splits BITMAPS at blanks: a name with one is two files, and make
+# stops, naming the first as a file it has no rule for.
+cp "$examples/checker.bin" "$examples/two words.bin"
+if "$make" -f "$makefile" VORNIX="$vornix" BITMAPS="$examples/two words.bin" > "$tmp/log" 2>&1; then
+  fail "make took a file name with a blank"
+fi
+grep -qF "No rule to make target '$examples/two'" "$tmp/log" || { cat "$tmp/log"; fail "the blank's first half was not named"; }
+
+# A stray bitmap.inc, bitmap_names.h or bitmap_arrays.h that appears in the
+# sources' directory, or in one of SOURCE_DIRS, after a build that passed
+# fails the next build, naming it, until it is gone.
+run
+mkdir "$tmp/includes"
+for stray in "$examples/bitmap.inc" "$examples/bitmap_names.h" "$tmp/includes/bitmap_arrays.h"; do
+  echo "BYTE stray[1] = { 0 };" > "$stray"
+  if "$make" -f "$makefile" VORNIX="$vornix" SOURCE_DIRS="$examples $tmp/includes" \
+       > "$tmp/log" 2>&1; then
+    fail "the build passed with $stray"
+  fi
+  grep -qF "vornix-bitmaps: $stray is in a directory of the sources, where #include" "$tmp/log" ||
+    { cat "$tmp/log"; fail "$stray was not named"; }
+  rm "$stray"
+  run SOURCE_DIRS="$examples $tmp/includes"
+done
+
 # Without VORNIX, the vornix-bitmaps on PATH.
+touch "$examples/checker.bin"
 PATH="$(dirname "$vornix"):$PATH" "$make" -f "$makefile" bitmap.inc > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "make without VORNIX failed"; }
-grep -q "^'vornix-bitmaps' -o ." "$tmp/log" || { cat "$tmp/log"; fail "the step on PATH did not run"; }
+grep -q "^'vornix-bitmaps' -o '.'" "$tmp/log" || { cat "$tmp/log"; fail "the step on PATH did not run"; }
 
 mkdir "$examples/dir.bin"
 head -c 32785 /dev/zero > "$examples/big.bin"
@@ -106,6 +134,7 @@ done
 tree="$tmp/tree"
 mkdir -p "$tree/build"
 ln -s "$source/examples" "$tree/examples"
+ln -s "$source/make" "$tree/make"
 ln -s "$(dirname "$vornix")" "$tree/build/release"
 (cd "$tree" && mkdir -p build/make && cd build/make &&
    "$make" -f ../../examples/make/Makefile VORNIX=../release/vornix) > "$tmp/log" 2>&1 ||

@@ -50,6 +50,8 @@ DESTDIR="$tmp/asked" "$meson" install -C "$out" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson install with install_programs failed"; }
 [ -n "$(find "$tmp/asked" -name vornix-bitmaps)" ] ||
   { find "$tmp/asked"; fail "install_programs=enabled installed no vornix-bitmaps"; }
+[ -n "$(find "$tmp/asked" -path '*/share/vornix/vornix.mk')" ] ||
+  { find "$tmp/asked"; fail "install_programs=enabled installed no make fragment"; }
 "$meson" configure -Dvornix:install_programs=auto "$out" > /dev/null
 
 all_before=$(stat -c %y "$out/all/bitmap.inc")

@@ -5,7 +5,8 @@
 #   program  vornix-bitmaps run by hand
 #   cmake    vornix_add_bitmaps() (tests/naming/CMakeLists.txt)
 #   meson    the Meson recipe (tests/naming/meson.build)
-#   make     examples/make/Makefile, which refuses a blank in a file name
+#   make     examples/make/Makefile (make splits a file name with a blank in
+#            two, so those cases are left out)
 # Each case's bitmaps are made in a directory of their own; a case gives
 # the names of the header's VORNIX_BITMAPS lines, or fails the step, or
 # configuring, with the message given.
@@ -27,7 +28,12 @@ run_case() {
       case_files=$1 case_names=$2
       set --
       old_ifs=$IFS; IFS=';'
-      for name in $case_names; do set -- "$@" --name "$name"; done
+      for name in $case_names; do
+        case $name in
+          *=*) set -- "$@" --rename "$name" ;;
+          *) set -- "$@" --name "$name" ;;
+        esac
+      done
       set -- "$@" --
       for file in $case_files; do set -- "$@" "$file"; done
       IFS=$old_ifs
@@ -59,6 +65,12 @@ grep -v '^#' "$source/tests/data/bitmap_naming.txt" > "$tmp/cases"
 while IFS='|' read -r files names result; do
   case $way:$files in
     make:*" "*) continue ;;
+  esac
+  # Renames (OLD=NEW) go through the step's --rename; the recipes take
+  # them in a later change.
+  case $way:$names in
+    program:*) ;;
+    *=*) continue ;;
   esac
   rm -rf "$tmp/src" "$tmp/build" "$tmp/out" "$tmp/header"
   mkdir "$tmp/src" "$tmp/out"
