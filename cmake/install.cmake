@@ -4,7 +4,8 @@
 # the font converter vornix-font), their manual pages, the licence and a
 # CMake package that gives find_package(vornix), the imported targets
 # vornix::vornix, vornix::bitmaps, vornix::vornix-image and
-# vornix::vornix-font, the function vornix_add_bitmaps(), and the make
+# vornix::vornix-font, the functions vornix_add_bitmaps() and
+# vornix_add_font(), and the make
 # fragment vornix.mk.
 # Nothing else: the files Debian asks for are added to the .deb alone
 # (cmake/package.cmake). tests/data/installed_files.txt lists what an
@@ -60,4 +61,5 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
   cmake/vornixPieces.cmake
+  cmake/vornixFont.cmake
   DESTINATION ${VORNIX_INSTALL_CMAKEDIR})
