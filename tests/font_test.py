@@ -602,8 +602,15 @@ def refusal_cases(program, work, source):
         if sorted(os.listdir(out)) != ["bitmap.inc"] or \
                 open(os.path.join(out, "bitmap.inc"), "rb").read() != b"older\n":
             fail("%s: wrote something: %s" % (label, os.listdir(out)))
-    # --missing skip leaves them out; a damaged font's error names no glyph
-    # it was not asked for.
+    # A long list of missing code points is cut short within the one line.
+    done = program.run(["tiny.bdf", "--range", ",".join(str(c) for c in range(1, 302, 2)),
+                        os.path.join(work, "refused")], work)
+    line = program.text(done.stderr).decode()
+    if not (line.startswith("vornix-font: tiny.bdf: has no glyph for U+0001 U+0003 U+0005 ")
+            and line.endswith(" and more (--missing skip leaves them out)\n")
+            and line.count("\n") == 1 and len(line) < 600):
+        fail("a long list of missing code points: %r" % line)
+    # --missing skip leaves them out.
     out = convert(program, work, "skip", ["small.ttf", "--size", "9", "--missing", "skip"])
     if out is not None:
         _, glyphs, _ = read_font(out)
