@@ -41,6 +41,16 @@ void print_error(const char* name, const char* message) {
   std::fprintf(stderr, "vornix-font: %s: %s\n", name, message);
 }
 
+// Whether the GFX form's file NAME.h would be font.h, in any case, as it
+// is where file names are not told apart by case.
+bool names_font_header(const char* name) {
+  const char* font = "font";
+  for (; *name != '\0' && *font != '\0'; ++name, ++font) {
+    if ((*name | 0x20) != *font) return false;
+  }
+  return *name == '\0' && *font == '\0';
+}
+
 int usage_error(const char* message, const char* value) {
   std::fprintf(stderr, "vornix-font: %s%s\n%s", message, value, kUsage);
   return kUsageError;
@@ -152,6 +162,11 @@ int main(int argc, char* argv[]) {
         } else if (!is_c_identifier(value)) {
           return usage_error("the GFX font's name is a C identifier, not ",
                              value);
+        } else if (names_font_header(value)) {
+          return usage_error(
+              "the GFX font's name gives its file's, and font.h "
+              "is taken: ",
+              value);
         } else {
           gfx_name = value;
         }
@@ -161,6 +176,8 @@ int main(int argc, char* argv[]) {
   }
   if (file_count != 2)
     return usage_error("a font and an output directory are needed", "");
+  if (files[1][0] == '\0')
+    return usage_error("the output directory is empty", "");
   if (!have_range) parse_code_points("0x20-0x7E", request.code_points);
 
   char message[512];

@@ -572,9 +572,14 @@ def refusal_cases(program, work, source):
         (["small.ttf", "--missing", "maybe"], 1, "vornix-font: --missing is error or skip, not maybe"),
         (["small.ttf", "--gfx", "9lives"], 1,
          "vornix-font: the GFX font's name is a C identifier, not 9lives"),
+        (["small.ttf", "--gfx", "font"], 1,
+         "vornix-font: the GFX font's name gives its file's, and font.h is taken: font"),
+        (["small.ttf", "--gfx", "FONT"], 1,
+         "vornix-font: the GFX font's name gives its file's, and font.h is taken: FONT"),
         (["small.ttf", "--size"], 1, "vornix-font: a value must follow --size", False),
         (["small.ttf", "--bold"], 1, "vornix-font: unknown option --bold"),
         (["small.ttf"], 1, "vornix-font: a font and an output directory are needed", False),
+        (["small.ttf", ""], 1, "vornix-font: the output directory is empty", False),
     ] + [([name], 2, "vornix-font: %s: line %d: " % (name, line)) for name, line in lines.items()]
     shutil.copy(tiny, os.path.join(work, "tiny.bdf"))
     for case in cases:
