@@ -621,6 +621,19 @@ def refusal_cases(program, work, source):
         _, glyphs, _ = read_font(out)
         if [g["code"] for g in glyphs] != [0x20, 0x41, 0x42, 0x43]:
             fail("--missing skip: glyphs %s" % [g["code"] for g in glyphs])
+    # One output cannot be replaced (a directory holds its name): none is.
+    out = os.path.join(work, "one_blocked")
+    os.makedirs(os.path.join(out, "font.h"))
+    with open(os.path.join(out, "bitmap.inc"), "wb") as f:
+        f.write(b"older\n")
+    done = program.run(["small.ttf", "--size", "9", "--range", "0x41", out], work)
+    if done.returncode != 3 or "font.h: cannot be written" not in \
+            program.text(done.stderr).decode():
+        fail("font.h blocked: status %d: %s" % (done.returncode, done.stderr))
+    if open(os.path.join(out, "bitmap.inc"), "rb").read() != b"older\n" or \
+            sorted(os.listdir(out)) != ["bitmap.inc", "font.h"]:
+        fail("font.h blocked: bitmap.inc was replaced, or a file was left: %s" %
+             os.listdir(out))
     # The output directory cannot be written: status 3, naming the file.
     done = program.run(["small.ttf", "--size", "9", "--range", "0x41", "no/such/dir"], work)
     if done.returncode != 3 or "no/such/dir/bitmap.inc: cannot be written" not in \
