@@ -5,7 +5,8 @@
 # font.h that vornix-font writes for the same font and options, compile a
 # program that sets text with them, convert again when the size or the
 # range changes and not otherwise, and stop on an option vornix-font
-# refuses, with its message.
+# refuses, with its message; and in a 32-bit cross build with vornix as a
+# subproject, where vornix-font is built for this machine.
 #   font_build_test.sh <cmake> <vornix> <make> <meson or ""> <source dir>
 cmake=$1
 vornix=$2
@@ -60,6 +61,30 @@ quiet "$cmake" --build "$build"
 configure 18 rgb565 "0x20-0x7E" ""
 "$cmake" --build "$build" > "$tmp/log" 2>&1 && fail "CMake: the build took FORMAT rgb565"
 grep -q "vornix-font: unknown layout rgb565" "$tmp/log" || fail_log "CMake: no message for rgb565"
+
+cc32=$(command -v i686-linux-gnu-gcc || true)
+if [ -n "$cc32" ]; then
+  echo "-- CMake, a 32-bit cross build with vornix as a subproject"
+  cat > "$tmp/i686.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER "$cc32")
+set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+TOOLCHAIN
+  cross=$tmp/cross
+  quiet "$cmake" -S "$source/tests/font_build" -B "$cross" -G Ninja -DVORNIX_SOURCE="$source" \
+    -DSUBPROJECT=ON -DCMAKE_TOOLCHAIN_FILE="$tmp/i686.cmake" -DFONT="$font" -DSIZE=15 \
+    -DFORMAT=gray2 -DRANGE="0x20,0x41-0x5A" -DEXTRA=
+  quiet "$cmake" --build "$cross"
+  same_as "CMake, cross" "$cross/vornix_fonts/text" 15 gray2 "0x20,0x41-0x5A"
+  [ "$(od -An -tx1 -j18 -N2 "$cross/text" | tr -d ' ')" = 0300 ] ||
+    fail "the cross build's program is not for i686"
+  "$cross/text" > /dev/null || fail "the cross build's program failed"
+fi
 
 echo "-- make"
 mkdir "$tmp/make"
