@@ -89,19 +89,18 @@ constexpr char kLookup[] =
 std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
                                    int bitmap_count, const char* source) {
   std::vector<char> text;
-  append(
-      text,
-      "/* font.h: %s, in %s, made by vornix-font; do not edit.\n"
-      "   Include it after bitmap.inc, which holds the glyph bitmaps, in the\n"
-      "   same unit, with BYTE an unsigned char type. Rows run top to\n"
-      "   bottom, each padded to whole bytes, the leftmost pixel in the most\n"
-      "   significant bits. */\n"
-      "#ifndef VORNIX_FONT_H\n"
-      "#define VORNIX_FONT_H\n"
-      "\n"
-      "#include <stdint.h>\n"
-      "\n",
-      source, layout.name);
+  append(text,
+         "/* font.h: %s, in %s.\n"
+         "   Made by vornix-font; do not edit. Include it after bitmap.inc,\n"
+         "   which holds the glyph bitmaps, in the same unit, with BYTE an\n"
+         "   unsigned char type. Rows run top to bottom, each padded to whole\n"
+         "   bytes, the leftmost pixel in the most significant bits. */\n"
+         "#ifndef VORNIX_FONT_H\n"
+         "#define VORNIX_FONT_H\n"
+         "\n"
+         "#include <stdint.h>\n"
+         "\n",
+         source, layout.name);
   std::size_t ranges = 0;
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     if (i == 0 ||
@@ -246,8 +245,9 @@ bool gfx_font_text(const Font& font, const char* name, const char* source,
     }
   }
   append(text,
-         "/* %s: %s in the Adafruit GFX / TFT_eSPI form, made by vornix-font;\n"
-         "   do not edit. Include it after the GFXfont and GFXglyph types\n"
+         "/* %s: %s,\n"
+         "   in the Adafruit GFX / TFT_eSPI form. Made by vornix-font; do not\n"
+         "   edit. Include it after the GFXfont and GFXglyph types\n"
          "   (Adafruit_GFX.h, TFT_eSPI.h). */\n"
          "#include <stdint.h>\n"
          "#ifndef PROGMEM\n"

@@ -156,21 +156,21 @@ def read_font(directory):
 GOLDEN = [
     ("dejavu8_mono", [DEJAVU, "--size", "8"],
      "f7cd572f635d685b122ac9ad86511822429774d6791ea5e837748db5e0be25d2",
-     "c73d18296397348246ce35484b14f46269e09200cb6800a73b46012f6c2c15ac"),
+     "b86421239767fdf991b8f23abe89b23d989edbbfb2b223db1372a568a64dc8a6"),
     ("dejavu16_gray4", [DEJAVU, "--size", "16", "--format", "gray4"],
      "0180a27f3757c8a0345ecd3daaaf4ac1b438eb6f434d40579afb910c20176a6d",
-     "034b2efb73f74dc7af97405369be6438bbb2f0b3bcd968cce87f438f5f9e52e3"),
+     "d350353bda172d8ad0c14d135d14c642aa41d9913913d1010498e069a08b1fd5"),
     ("dejavu24_alpha8_latin1", [DEJAVU, "--size", "24", "--format", "alpha8",
                                 "--range", "0x20-0x7E,0xA0-0xFF"],
      "8827e7a6f3764434eef806180e0d1819240df040f965f1dfcb1233fb57848f51",
-     "1ddde06fc5eaad87feca40bec9349c50a1b3306cea52b7562efc53f8308793fb"),
+     "7bab0184ca353e5f4ba1c92843d0996bafa99d8915cf15644470e5eb26e3836a"),
     ("dejavu40_gray2_some", [DEJAVU, "--size=40", "--format=gray2",
                              "--range=0x41-0x5A,0x2022,0x20AC"],
      "6db5cc6e208e0ce81df5841b6a81534d701eebb5be60e01119ae92c00d309e6c",
-     "d7c806009686d463f78d1f86f3facca973f8d9e9595e54859c00247932bdf75d"),
+     "98c4c8d2c9b785db3a2240a5e3d64be75e4b736f9429a27a38daf159ff6c9e9a"),
     ("tiny_bdf_gray8", ["TINY", "--format", "gray8", "--range", "32,33,65,103,176"],
      "2252630d34de81a60a9e7ee62e3d772a9c81a59eff8252529d00b9ac295268c1",
-     "3b42988ad9b131b775d6e2dacdea68ef4439e4d9bc9793990172db0f051bf7d1"),
+     "364f86363c368232772e98a038888a43b36bd42cc4b39099d3e7385d0c0b23b6"),
 ]
 
 
