@@ -513,10 +513,19 @@ def refusal_cases(program, work, source):
         "no_endchar.bdf": (bdf.replace("78\n08\n70\nENDCHAR", "78\n08\n70\nSTARTCHAR x"), 67),
         "bad_hex.bdf": (bdf.replace("60\n90\n90", "60\nZ0\n90"), 75),
         "no_endfont.bdf": (bdf.replace("ENDFONT\n", ""), 86),
+        "no_dwidth.bdf": (bdf.replace("DWIDTH 6 0\nBBX 5 6 0 0", "BBX 5 6 0 0"), 44),
+        "encoding_outside.bdf": (bdf.replace("ENCODING 65", "ENCODING 1114112"), 41),
     }
     for name, data in files.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
+    bdf_damage_whole = {
+        "no_box.bdf": bdf.replace("FONTBOUNDINGBOX 6 8 0 -2\n", ""),
+        "two_a.bdf": bdf.replace("ENCODING 103", "ENCODING 65"),
+    }
+    for name, text in bdf_damage_whole.items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
     for name, (text, _) in bdf_damage.items():
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
@@ -557,6 +566,8 @@ def refusal_cases(program, work, source):
          "vornix-font: %s: the GFX form cannot hold the line height 256 (0 to 255)" % DEJAVU),
         ([DEJAVU, "--size", "9", "--range", "0x41,0x10000", "--gfx", "Far"], 2,
          "vornix-font: %s: has no glyph for U+10000 (--missing skip leaves them out)" % DEJAVU),
+        (["no_box.bdf"], 2, "vornix-font: no_box.bdf: has no FONTBOUNDINGBOX"),
+        (["two_a.bdf", "--range", "65"], 2, "vornix-font: two_a.bdf: has two glyphs for U+0041"),
         (["tiny.bdf", "--size", "12"], 2,
          "vornix-font: tiny.bdf: is a bitmap font of 8 pixels: --size must be 8 or left out"),
         (["missing.ttf", "--size", "9"], 2, "vornix-font: missing.ttf: cannot be opened: "),
