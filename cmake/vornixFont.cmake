@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_font(<target> FONT <font file> [SIZE <px>] [RANGE <list>...]
 #                 [FORMAT <layout>] [MISSING error|skip] [GFX <name>]
-#                 [OUT_VAR <variable>])
+#                 [COMPILE [PREFIX <prefix>]] [OUT_VAR <variable>])
 #
 # Converts a TrueType, OpenType or BDF font at build time, as vornix-font
 # does (see its manual page for SIZE, RANGE, FORMAT, MISSING and GFX), into
@@ -20,6 +20,16 @@
 # bitmap.inc: put a font into a target of its own, a static library, to
 # have both. OUT_VAR receives the path of the generated font.h.
 #
+# With COMPILE the build compiles the glyph bitmaps and the tables into the
+# target, under global names that start with <prefix> (by default the
+# target's and the font file's names as C identifiers, each followed by
+# '_'), and the target's sources include <prefix>font.h alone, from any
+# unit; a target may so hold several fonts, each with a prefix of its own.
+# The prefix is one of the array prefixes of the build (COMPILE of
+# vornix_add_bitmaps() too), which may not repeat. OUT_VAR then receives the
+# path of <prefix>font.h. A compiled font takes no bitmap.inc of the
+# target's, so that a target may also have bitmaps.
+#
 # The program run is vornix-font: VORNIX_FONT_EXECUTABLE when that is set,
 # else the vornix-font beside VORNIX_EXECUTABLE when that is set, else
 # vornix::vornix-font (the installed package's, or the one built by vornix
@@ -29,8 +39,8 @@ set(VORNIX_FONT_EXECUTABLE "" CACHE FILEPATH
     "The vornix-font that vornix_add_font runs (empty: beside VORNIX_EXECUTABLE, or vornix::vornix-font)")
 
 function(vornix_add_font target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FONT;SIZE;FORMAT;MISSING;GFX;OUT_VAR"
-                        "RANGE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE"
+                        "FONT;SIZE;FORMAT;MISSING;GFX;PREFIX;OUT_VAR" "RANGE")
   set(where "vornix_add_font(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -46,7 +56,7 @@ function(vornix_add_font target)
                         "font.h")
   endif()
   get_target_property(done ${target} VORNIX_BITMAP_INC)
-  if(done)
+  if(done AND NOT arg_COMPILE)
     message(FATAL_ERROR "${where}: '${target}' already has a bitmap.inc (${done}); put "
                         "the font into a target of its own")
   endif()
@@ -58,6 +68,9 @@ function(vornix_add_font target)
     message(FATAL_ERROR "${where}: FONT names the font file to convert")
   endif()
   get_filename_component(font "${arg_FONT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(DEFINED arg_PREFIX AND NOT arg_COMPILE)
+    message(FATAL_ERROR "${where}: PREFIX names the arrays of COMPILE; give COMPILE too")
+  endif()
 
   # The options go to vornix-font as they are: it refuses a bad one,
   # naming it, when the build runs.
@@ -98,13 +111,35 @@ function(vornix_add_font target)
 
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/vornix_fonts/${target}")
   file(MAKE_DIRECTORY "${dir}")
-  set(outputs "${dir}/bitmap.inc" "${dir}/font.h")
+  if(arg_COMPILE)
+    if(DEFINED arg_PREFIX)
+      if(arg_PREFIX STREQUAL "")
+        message(FATAL_ERROR "${where}: a compiled font needs a PREFIX for its names")
+      endif()
+      set(prefix "${arg_PREFIX}")
+    else()
+      get_filename_component(stem "${font}" NAME_WE)
+      string(MAKE_C_IDENTIFIER "${target}" prefix)
+      string(MAKE_C_IDENTIFIER "${stem}" stem)
+      string(APPEND prefix "_${stem}_")
+    endif()
+    _vornix_pieces_prefix("${where}" "${target}" "${prefix}" TRUE prefix)
+    _vornix_compiled_suffix("${where}" suffix)
+    set(header "${dir}/${prefix}font.h")
+    set(outputs "${dir}/${prefix}font.inc" "${header}" "${dir}/${prefix}font${suffix}")
+    list(APPEND arguments --compile "${prefix}" --source-suffix "${suffix}")
+    set(name "${prefix}font")
+  else()
+    set(header "${dir}/font.h")
+    set(outputs "${dir}/bitmap.inc" "${header}")
+    set(name "font")
+  endif()
   if(DEFINED arg_GFX)
     list(APPEND outputs "${dir}/${arg_GFX}.h")
   endif()
   # The options in a file that changes only with them, so that every build
   # tool converts again when they do.
-  set(options_file "${dir}/font-options.txt")
+  set(options_file "${dir}/${name}-options.txt")
   file(CONFIGURE OUTPUT "${options_file}" CONTENT "${arguments}\n")
   add_custom_command(
     OUTPUT ${outputs}
@@ -112,14 +147,19 @@ function(vornix_add_font target)
     DEPENDS "${font}" "${options_file}" "${program}"
     COMMENT "Converting the font ${arg_FONT} for ${target}"
     VERBATIM)
-  add_custom_target(${target}_vornix_font DEPENDS ${outputs})
+  set(step ${target}_vornix_${name})
+  add_custom_target(${step} DEPENDS ${outputs})
   if(program_target)
-    add_dependencies(${target}_vornix_font ${program_target})
+    add_dependencies(${step} ${program_target})
   endif()
-  add_dependencies(${target} ${target}_vornix_font)
+  add_dependencies(${target} ${step})
   target_include_directories(${target} PRIVATE "${dir}")
-  set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${dir}/bitmap.inc")
+  if(arg_COMPILE)
+    _vornix_add_compiled_sources(${target} "${dir}/${prefix}font${suffix}")
+  else()
+    set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${dir}/bitmap.inc")
+  endif()
   if(arg_OUT_VAR)
-    set(${arg_OUT_VAR} "${dir}/font.h" PARENT_SCOPE)
+    set(${arg_OUT_VAR} "${header}" PARENT_SCOPE)
   endif()
 endfunction()

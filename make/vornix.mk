@@ -62,8 +62,12 @@
 # <set>_DIR, vornix_fonts/<set> by default, again when the font or a
 # setting changes; the variables are the set's own alone: FONT, SIZE,
 # RANGE, FORMAT, MISSING and GFX, vornix-font's options (see its manual
-# page). It sets <set>_OUTPUTS (bitmap.inc, font.h and, with GFX, its
-# header), <set>_CFLAGS and <set>_FILES as vornix_bitmaps does.
+# page), and COMPILE (any value): the build compiles the glyph bitmaps and
+# tables, under global names that start with PREFIX (default <set>_), and
+# the sources include <PREFIX>font.h alone. It sets <set>_OUTPUTS
+# (bitmap.inc and font.h, or <PREFIX>font.h, and with GFX its header),
+# <set>_CFLAGS, <set>_OBJECTS (the compiled font, for the link; empty
+# without COMPILE) and <set>_FILES as vornix_bitmaps does.
 
 vornix_mk_dir := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 VORNIX ?= vornix
@@ -197,16 +201,31 @@ vornix_$(1)_options := $$(strip \
   $$(foreach o,SIZE FORMAT MISSING GFX,$$(if $$($(1)_$$(o)),--$$(shell echo $$(o) | tr A-Z a-z) \
     $$(call vornix_quote,$$($(1)_$$(o))))) \
   $$(foreach r,$$($(1)_RANGE),--range $$(call vornix_quote,$$(r))))
-$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/font.h \
-  $$(if $$($(1)_GFX),$$(vornix_$(1)_dir)/$$($(1)_GFX).h)
+vornix_$(1)_gfx := $$(if $$($(1)_GFX),$$(vornix_$(1)_dir)/$$($(1)_GFX).h)
+ifeq ($$($(1)_COMPILE),)
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/font.h $$(vornix_$(1)_gfx)
+$(1)_OBJECTS :=
+vornix_$(1)_outputs := $$($(1)_OUTPUTS)
+else
+vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
+vornix_$(1)_options += --compile $$(call vornix_quote,$$(vornix_$(1)_prefix))
+vornix_$(1)_name := $$(vornix_$(1)_dir)/$$(vornix_$(1)_prefix)font
+$(1)_OUTPUTS := $$(vornix_$(1)_name).h $$(vornix_$(1)_gfx)
+$(1)_OBJECTS := $$(vornix_$(1)_name).o
+vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(vornix_$(1)_name).inc $$(vornix_$(1)_name).c
+
+$$(vornix_$(1)_name).o: $$(vornix_$(1)_name).c $$(vornix_$(1)_name).inc $$(vornix_$(1)_name).h
+	$$(CC) $$(CPPFLAGS) $$(CFLAGS) -c -o $$(call vornix_quote,$$@) $$(call vornix_quote,$$<)
+endif
 $(1)_CFLAGS := -I$$(call vornix_quote,$$(vornix_$(1)_dir))
-$(1)_FILES := $$($(1)_OUTPUTS) $$(addprefix $$(vornix_$(1)_dir)/,options.list font.stamp)
+$(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(1)_dir)/,options.list \
+  font.stamp)
 $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)))
 vornix_$(1)_run = $$(call vornix_quote,$$(VORNIX_FONT)) $$(call vornix_quote,$$($(1)_FONT)) \
   $$(vornix_$(1)_options) $$(call vornix_quote,$$(vornix_$(1)_dir))
 $$(vornix_$(1)_dir)/font.stamp: $$($(1)_FONT) $$(vornix_$(1)_dir)/options.list
 	$$(vornix_$(1)_run) && touch $$(call vornix_quote,$$@)
-$$($(1)_OUTPUTS): $$(vornix_$(1)_dir)/font.stamp
+$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/font.stamp
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_run)
 .DEFAULT_GOAL := $$(vornix_goal)
 endef

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The largest font file taken, in bytes: that of the images, read the
@@ -120,10 +121,30 @@ bool pack_glyphs(const FontLayout& layout, Font& font,
                  char* message, std::size_t message_size);
 
 // The font header: metrics, glyph table, ranges, kerning and the lookup
-// functions, for the glyph bitmaps of pack_glyphs() in bitmap.inc.
-// `source` names the font in the header's first comment.
+// functions. With an empty `prefix`, font.h for the glyph bitmaps of
+// pack_glyphs() in bitmap.inc, in the same unit, its tables static and its
+// names vornix_font_ and VORNIX_FONT_. Else the header of a compiled font,
+// compiled_font_name(prefix, ".h"): its names start with `prefix` (macros
+// with it in capitals), and it declares the tables that
+// font_source_text() defines. `source` names the font in the first
+// comment.
 std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
-                                   int bitmap_count, const char* source);
+                                   int bitmap_count, const char* source,
+                                   const std::string& prefix);
+
+// The source of a compiled font, compiled_font_name(prefix, suffix), whose
+// bitmaps of `sizes` bytes are in compiled_font_name(prefix, ".inc"), written
+// as bitmap.inc would be: it defines them as arrays with C linkage,
+// <prefix>bitmap00_data .., as COMPILE mode names arrays (array_symbol()), and
+// the tables its header declares. C and C++ compile it alike.
+std::vector<char> font_source_text(const Font& font, const FontLayout& layout,
+                                   const std::vector<std::size_t>& sizes,
+                                   const char* source,
+                                   const std::string& prefix,
+                                   const char* suffix);
+
+// The name of a compiled font's file with `suffix`: <prefix>font<suffix>.
+std::string compiled_font_name(const std::string& prefix, const char* suffix);
 
 // The Adafruit GFX / TFT_eSPI form: NAMEBitmaps, NAMEGlyphs and NAME for
 // the contiguous code points of `font` (gaps become empty glyphs), 1 bit a

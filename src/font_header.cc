@@ -3,7 +3,10 @@
 // header, and the Adafruit GFX / TFT_eSPI form. Both are C99 and C++.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
+#include "bitmap_pieces.h"
+#include "block_names.h"
 #include "font.h"
 
 namespace {
@@ -41,32 +44,32 @@ void append_character(std::vector<char>& text, std::uint32_t code) {
 constexpr char kLookup[] =
     "/* The glyph of code point c, or a null pointer: a binary search of the\n"
     "   ranges of code points that follow one another. */\n"
-    "static inline const VornixFontGlyph* vornix_font_find(uint32_t c) {\n"
-    "  unsigned low = 0, high = VORNIX_FONT_RANGE_COUNT;\n"
+    "static inline const VornixFontGlyph* $find(uint32_t c) {\n"
+    "  unsigned low = 0, high = @RANGE_COUNT;\n"
     "  while (low < high) {\n"
     "    unsigned middle = low + (high - low) / 2;\n"
-    "    const VornixFontRange* range = &vornix_font_ranges[middle];\n"
+    "    const VornixFontRange* range = &$ranges[middle];\n"
     "    if (c < range->first) {\n"
     "      high = middle;\n"
     "    } else if (c - range->first >= range->count) {\n"
     "      low = middle + 1;\n"
     "    } else {\n"
-    "      return &vornix_font_glyphs[range->glyph + (c - range->first)];\n"
+    "      return &$glyphs[range->glyph + (c - range->first)];\n"
     "    }\n"
     "  }\n"
     "  return 0;\n"
     "}\n"
     "\n"
     "/* The pixels to add to the advance of `left` when `right` follows it\n"
-    "   (both from vornix_font_find()); 0 for a pair without kerning. */\n"
-    "static inline int vornix_font_kerning_of(const VornixFontGlyph* left,\n"
+    "   (both from $find()); 0 for a pair without kerning. */\n"
+    "static inline int $kerning_of(const VornixFontGlyph* left,\n"
     "                                         const VornixFontGlyph* right) {\n"
-    "  unsigned l = (unsigned)(left - vornix_font_glyphs);\n"
-    "  unsigned r = (unsigned)(right - vornix_font_glyphs);\n"
-    "  unsigned low = 0, high = VORNIX_FONT_KERNING_COUNT;\n"
+    "  unsigned l = (unsigned)(left - $glyphs);\n"
+    "  unsigned r = (unsigned)(right - $glyphs);\n"
+    "  unsigned low = 0, high = @KERNING_COUNT;\n"
     "  while (low < high) {\n"
     "    unsigned middle = low + (high - low) / 2;\n"
-    "    const VornixFontKerning* pair = &vornix_font_kerning[middle];\n"
+    "    const VornixFontKerning* pair = &$kerning[middle];\n"
     "    if (pair->left < l || (pair->left == l && pair->right < r)) {\n"
     "      low = middle + 1;\n"
     "    } else if (pair->left == l && pair->right == r) {\n"
@@ -79,28 +82,44 @@ constexpr char kLookup[] =
     "}\n"
     "\n"
     "/* The first byte of glyph g's rows in the bitmaps. */\n"
-    "#define VORNIX_FONT_ROWS(g) (vornix_font_bitmaps[(g)->bitmap] + "
-    "(g)->offset)\n"
-    "\n"
-    "#endif /* VORNIX_FONT_H */\n";
+    "#define @ROWS(g) ($bitmaps[(g)->bitmap] + "
+    "(g)->offset)\n";
 
-}  // namespace
+// The names of one font header's own macros and C names: VORNIX_FONT_ and
+// vornix_font_ in a plain font.h, the prefix in capitals and as given in a
+// compiled one, so that the fonts of one program do not clash.
+struct HeaderNames {
+  std::string lower;
+  std::string upper;
+  std::string guard;
+};
 
-std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
-                                   int bitmap_count, const char* source) {
-  std::vector<char> text;
-  append(text,
-         "/* font.h: %s, in %s.\n"
-         "   Made by vornix-font; do not edit. Include it after bitmap.inc,\n"
-         "   which holds the glyph bitmaps, in the same unit, with BYTE an\n"
-         "   unsigned char type. Rows run top to bottom, each padded to whole\n"
-         "   bytes, the leftmost pixel in the most significant bits. */\n"
-         "#ifndef VORNIX_FONT_H\n"
-         "#define VORNIX_FONT_H\n"
-         "\n"
-         "#include <stdint.h>\n"
-         "\n",
-         source, layout.name);
+HeaderNames header_names(const std::string& prefix) {
+  if (prefix.empty()) return {"vornix_font_", "VORNIX_FONT_", "VORNIX_FONT_H"};
+  std::string upper = prefix;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return {prefix, upper, upper + "FONT_H"};
+}
+
+// Appends `text` with '$' and '@' replaced by the lower-case and capital
+// names.
+void append_named(std::vector<char>& out, const char* text,
+                  const HeaderNames& names) {
+  for (; *text != '\0'; ++text) {
+    const std::string* name = *text == '$'   ? &names.lower
+                              : *text == '@' ? &names.upper
+                                             : nullptr;
+    if (name == nullptr) {
+      out.push_back(*text);
+    } else {
+      out.insert(out.end(), name->begin(), name->end());
+    }
+  }
+}
+
+std::size_t range_count(const Font& font) {
   std::size_t ranges = 0;
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     if (i == 0 ||
@@ -108,62 +127,38 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
       ++ranges;
     }
   }
-  append(text,
-         "#define VORNIX_FONT_BITS %d /* coverage bits a pixel */\n"
-         "#define VORNIX_FONT_LINE_HEIGHT %d\n"
-         "#define VORNIX_FONT_ASCENT %d /* pixels above the baseline */\n"
-         "#define VORNIX_FONT_DESCENT %d /* pixels below the baseline */\n"
-         "#define VORNIX_FONT_GLYPH_COUNT %zu\n"
-         "#define VORNIX_FONT_RANGE_COUNT %zu\n"
-         "#define VORNIX_FONT_KERNING_COUNT %zu\n"
-         "\n",
-         layout.bits, font.line_height, font.ascent, font.descent,
-         font.glyphs.size(), ranges, font.kerning.size());
-  append(
-      text,
-      "#ifndef VORNIX_FONT_TYPES\n"
-      "#define VORNIX_FONT_TYPES\n"
-      "/* One glyph: its rows start at byte `offset` of bitmap `bitmap`; its\n"
-      "   top left pixel lies x pixels right of the pen and y pixels below\n"
-      "   it (y is negative above the baseline); then the pen moves on by\n"
-      "   `advance`. */\n"
-      "typedef struct {\n"
-      "  uint32_t code_point;\n"
-      "  uint8_t bitmap;\n"
-      "  uint16_t offset;\n"
-      "  uint16_t width;\n"
-      "  uint16_t height;\n"
-      "  int16_t x;\n"
-      "  int16_t y;\n"
-      "  int16_t advance;\n"
-      "} VornixFontGlyph;\n"
-      "\n"
-      "/* `count` code points from `first` on, whose glyphs follow one\n"
-      "   another from vornix_font_glyphs[glyph]. */\n"
-      "typedef struct {\n"
-      "  uint32_t first;\n"
-      "  uint32_t count;\n"
-      "  uint32_t glyph;\n"
-      "} VornixFontRange;\n"
-      "\n"
-      "/* A kerning pair of indices into vornix_font_glyphs, sorted by left,\n"
-      "   then right. */\n"
-      "typedef struct {\n"
-      "  uint16_t left;\n"
-      "  uint16_t right;\n"
-      "  int16_t amount;\n"
-      "} VornixFontKerning;\n"
-      "#endif\n"
-      "\n");
-  append(text, "static const unsigned char* const vornix_font_bitmaps[%d] = {",
-         bitmap_count);
-  for (int b = 0; b < bitmap_count; ++b) {
-    append(text, "%sbitmap%02x", b == 0 ? "" : ", ", b);
+  return ranges;
+}
+
+// The lengths of the tables: arrays of length 0 are not C, so an empty
+// table has one entry of zeros.
+struct TableSizes {
+  std::size_t glyphs;
+  std::size_t ranges;
+  std::size_t kerning;
+};
+
+TableSizes table_sizes(const Font& font) {
+  std::size_t ranges = range_count(font);
+  return {font.glyphs.empty() ? 1 : font.glyphs.size(),
+          ranges == 0 ? 1 : ranges,
+          font.kerning.empty() ? 1 : font.kerning.size()};
+}
+
+// The tables' definitions, each begun with `storage`.
+void append_tables(std::vector<char>& text, const Font& font,
+                   const std::vector<std::string>& bitmap_names,
+                   const char* storage, const HeaderNames& names) {
+  const TableSizes sizes = table_sizes(font);
+  const char* lower = names.lower.c_str();
+  append(text, "%sconst unsigned char* const %sbitmaps[%zu] = {", storage,
+         lower, bitmap_names.size());
+  for (std::size_t b = 0; b < bitmap_names.size(); ++b) {
+    append(text, "%s%s", b == 0 ? "" : ", ", bitmap_names[b].c_str());
   }
   append(text, "};\n\n");
-  // Arrays of length 0 are not C: an empty table has one entry of zeros.
-  append(text, "static const VornixFontGlyph vornix_font_glyphs[%zu] = {\n",
-         font.glyphs.empty() ? 1 : font.glyphs.size());
+  append(text, "%sconst VornixFontGlyph %sglyphs[%zu] = {\n", storage, lower,
+         sizes.glyphs);
   for (const FontGlyph& g : font.glyphs) {
     append(text, "  {0x%04X, %d, %d, %d, %d, %d, %d, %d}, /* U+%04X",
            static_cast<unsigned>(g.code_point), g.bitmap, g.offset, g.width,
@@ -173,8 +168,8 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
   }
   if (font.glyphs.empty()) append(text, "  {0, 0, 0, 0, 0, 0, 0, 0}\n");
   append(text, "};\n\n");
-  append(text, "static const VornixFontRange vornix_font_ranges[%zu] = {\n",
-         ranges == 0 ? 1 : ranges);
+  append(text, "%sconst VornixFontRange %sranges[%zu] = {\n", storage, lower,
+         sizes.ranges);
   for (std::size_t i = 0; i < font.glyphs.size();) {
     std::size_t j = i + 1;
     while (j < font.glyphs.size() &&
@@ -185,16 +180,168 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
            static_cast<unsigned>(font.glyphs[i].code_point), j - i, i);
     i = j;
   }
-  if (ranges == 0) append(text, "  {0, 0, 0}\n");
+  if (font.glyphs.empty()) append(text, "  {0, 0, 0}\n");
   append(text, "};\n\n");
-  append(text, "static const VornixFontKerning vornix_font_kerning[%zu] = {\n",
-         font.kerning.empty() ? 1 : font.kerning.size());
+  append(text, "%sconst VornixFontKerning %skerning[%zu] = {\n", storage, lower,
+         sizes.kerning);
   for (const FontKerning& k : font.kerning) {
     append(text, "  {%d, %d, %d},\n", k.left, k.right, k.amount);
   }
   if (font.kerning.empty()) append(text, "  {0, 0, 0}\n");
   append(text, "};\n\n");
-  text.insert(text.end(), kLookup, kLookup + sizeof kLookup - 1);
+}
+
+// The types, shared by every font header of a program.
+constexpr char kTypes[] =
+    "#ifndef VORNIX_FONT_TYPES\n"
+    "#define VORNIX_FONT_TYPES\n"
+    "/* One glyph: its rows start at byte `offset` of bitmap `bitmap`; its\n"
+    "   top left pixel lies x pixels right of the pen and y pixels below\n"
+    "   it (y is negative above the baseline); then the pen moves on by\n"
+    "   `advance`. */\n"
+    "typedef struct {\n"
+    "  uint32_t code_point;\n"
+    "  uint8_t bitmap;\n"
+    "  uint16_t offset;\n"
+    "  uint16_t width;\n"
+    "  uint16_t height;\n"
+    "  int16_t x;\n"
+    "  int16_t y;\n"
+    "  int16_t advance;\n"
+    "} VornixFontGlyph;\n"
+    "\n"
+    "/* `count` code points from `first` on, whose glyphs follow one\n"
+    "   another from vornix_font_glyphs[glyph]. */\n"
+    "typedef struct {\n"
+    "  uint32_t first;\n"
+    "  uint32_t count;\n"
+    "  uint32_t glyph;\n"
+    "} VornixFontRange;\n"
+    "\n"
+    "/* A kerning pair of indices into vornix_font_glyphs, sorted by left,\n"
+    "   then right. */\n"
+    "typedef struct {\n"
+    "  uint16_t left;\n"
+    "  uint16_t right;\n"
+    "  int16_t amount;\n"
+    "} VornixFontKerning;\n"
+    "#endif\n"
+    "\n";
+
+// The metrics as macros, then the types.
+void append_metrics(std::vector<char>& text, const Font& font,
+                    const FontLayout& layout, const HeaderNames& names) {
+  const char* upper = names.upper.c_str();
+  append(text,
+         "#ifndef %s\n"
+         "#define %s\n"
+         "\n"
+         "#include <stdint.h>\n"
+         "\n",
+         names.guard.c_str(), names.guard.c_str());
+  append(text,
+         "#define %sBITS %d /* coverage bits a pixel */\n"
+         "#define %sLINE_HEIGHT %d\n"
+         "#define %sASCENT %d /* pixels above the baseline */\n"
+         "#define %sDESCENT %d /* pixels below the baseline */\n"
+         "#define %sGLYPH_COUNT %zu\n"
+         "#define %sRANGE_COUNT %zu\n"
+         "#define %sKERNING_COUNT %zu\n"
+         "\n",
+         upper, layout.bits, upper, font.line_height, upper, font.ascent, upper,
+         font.descent, upper, font.glyphs.size(), upper, range_count(font),
+         upper, font.kerning.size());
+  append(text, "%s", kTypes);
+}
+
+void append_end(std::vector<char>& text, const HeaderNames& names) {
+  append_named(text, kLookup, names);
+  append(text, "\n#endif /* %s */\n", names.guard.c_str());
+}
+
+}  // namespace
+
+std::string compiled_font_name(const std::string& prefix, const char* suffix) {
+  return prefix + "font" + suffix;
+}
+
+std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
+                                   int bitmap_count, const char* source,
+                                   const std::string& prefix) {
+  const HeaderNames names = header_names(prefix);
+  std::vector<char> text;
+  if (prefix.empty()) {
+    append(
+        text,
+        "/* font.h: %s, in %s.\n"
+        "   Made by vornix-font; do not edit. Include it after bitmap.inc,\n"
+        "   which holds the glyph bitmaps, in the same unit, with BYTE an\n"
+        "   unsigned char type. Rows run top to bottom, each padded to whole\n"
+        "   bytes, the leftmost pixel in the most significant bits. */\n",
+        source, layout.name);
+    append_metrics(text, font, layout, names);
+    std::vector<std::string> bitmaps;
+    for (int b = 0; b < bitmap_count; ++b) bitmaps.push_back(block_name(b));
+    append_tables(text, font, bitmaps, "static ", names);
+    append_end(text, names);
+    return text;
+  }
+  const std::string header = compiled_font_name(prefix, ".h");
+  append(
+      text,
+      "/* %s: %s, in %s.\n"
+      "   Made by vornix-font; do not edit. The glyph bitmaps and the tables\n"
+      "   are compiled once, by the source made with this header; any unit\n"
+      "   may include it. Rows run top to bottom, each padded to whole\n"
+      "   bytes, the leftmost pixel in the most significant bits. */\n",
+      header.c_str(), source, layout.name);
+  append_metrics(text, font, layout, names);
+  const TableSizes sizes = table_sizes(font);
+  const char* lower = names.lower.c_str();
+  append(text, "%s", kCBegin);
+  append(text,
+         "extern const unsigned char* const %sbitmaps[%d];\n"
+         "extern const VornixFontGlyph %sglyphs[%zu];\n"
+         "extern const VornixFontRange %sranges[%zu];\n"
+         "extern const VornixFontKerning %skerning[%zu];\n",
+         lower, bitmap_count, lower, sizes.glyphs, lower, sizes.ranges, lower,
+         sizes.kerning);
+  append(text, "%s\n", kCEnd);
+  append_end(text, names);
+  return text;
+}
+
+std::vector<char> font_source_text(const Font& font, const FontLayout& layout,
+                                   const std::vector<std::size_t>& sizes,
+                                   const char* source,
+                                   const std::string& prefix,
+                                   const char* suffix) {
+  const HeaderNames names = header_names(prefix);
+  std::vector<char> text;
+  append(text,
+         "/* %s: %s, in %s.\n"
+         "   Made by vornix-font; do not edit: the glyph bitmaps of %s\n"
+         "   and the tables of %s, under global names. */\n"
+         "#include \"%s\"\n"
+         "\n",
+         compiled_font_name(prefix, suffix).c_str(), source, layout.name,
+         compiled_font_name(prefix, ".inc").c_str(),
+         compiled_font_name(prefix, ".h").c_str(),
+         compiled_font_name(prefix, ".h").c_str());
+  std::vector<std::string> symbols;
+  std::vector<BitmapShape> shapes;
+  for (std::size_t b = 0; b < sizes.size(); ++b) {
+    symbols.push_back(array_symbol(prefix, block_name(b)));
+    const auto size = static_cast<unsigned>(sizes[b]);
+    shapes.push_back({size, 1, size});
+  }
+  std::string arrays =
+      compiled_arrays(symbols, shapes, 0, sizes.size(),
+                      compiled_font_name(prefix, ".inc"), "vornix-font");
+  text.insert(text.end(), arrays.begin(), arrays.end());
+  append(text, "\n");
+  append_tables(text, font, symbols, "", names);
+  text.pop_back();
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bitmap.h"
+#include "bitmap_pieces.h"
 #include "font.h"
 #include "image.h"
 #include "option_parser.h"
@@ -21,11 +22,14 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vornix-font FONT [--size PX] [--range LIST] [--format LAYOUT]\n"
-    "                   [--missing error|skip] [--gfx NAME] OUTPUT\n"
+    "                   [--missing error|skip] [--gfx NAME]\n"
+    "                   [--compile PREFIX [--source-suffix SUFFIX]] OUTPUT\n"
     "PX: the em in pixels (needed for TrueType and OpenType fonts)\n"
     "LIST: code points and ranges, e.g. 0x20-0x7E,0xB0 (the default)\n"
     "LAYOUT: mono (default), gray2, gray4, gray8, alpha1, alpha2, alpha4,\n"
     "        alpha8\n"
+    "PREFIX: starts the global names and the files (PREFIXfont.inc, .h, .c)\n"
+    "        of a font the build compiles\n"
     "OUTPUT: the directory that receives bitmap.inc and font.h\n";
 
 // Exit statuses, those of vornix-image.
@@ -41,14 +45,16 @@ void print_error(const char* name, const char* message) {
   std::fprintf(stderr, "vornix-font: %s: %s\n", name, message);
 }
 
-// Whether the GFX form's file NAME.h would be font.h, in any case, as it
-// is where file names are not told apart by case.
-bool names_font_header(const char* name) {
-  const char* font = "font";
-  for (; *name != '\0' && *font != '\0'; ++name, ++font) {
-    if ((*name | 0x20) != *font) return false;
+// Whether two file names are the same in any case, as they are where file
+// names are not told apart by case.
+bool same_file_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+    if (x != y) return false;
   }
-  return *name == '\0' && *font == '\0';
+  return true;
 }
 
 int usage_error(const char* message, const char* value) {
@@ -102,13 +108,25 @@ int main(int argc, char* argv[]) {
   FontRequest request;
   const FontLayout* layout = find_font_layout("mono");
   const char* gfx_name = nullptr;
+  const char* prefix = nullptr;
+  std::string suffix = ".c";
   const char* files[2] = {};
   int file_count = 0;
   bool have_range = false;
-  enum { kSize, kRange, kFormat, kMissing, kGfx, kHelp };
-  constexpr OptionSpec kOptions[] = {{"--size", true},   {"--range", true},
-                                     {"--format", true}, {"--missing", true},
-                                     {"--gfx", true},    {"--help", false}};
+  enum {
+    kSize,
+    kRange,
+    kFormat,
+    kMissing,
+    kGfx,
+    kCompile,
+    kSourceSuffix,
+    kHelp
+  };
+  constexpr OptionSpec kOptions[] = {
+      {"--size", true},          {"--range", true}, {"--format", true},
+      {"--missing", true},       {"--gfx", true},   {"--compile", true},
+      {"--source-suffix", true}, {"--help", false}};
   ArgumentCursor cursor{argc, argv};
   for (;;) {
     const Argument arg = next_argument(cursor, kOptions, std::size(kOptions));
@@ -159,14 +177,32 @@ int main(int argc, char* argv[]) {
             return usage_error("--missing is error or skip, not ", value);
           }
           request.skip_missing = std::strcmp(value, "skip") == 0;
+        } else if (arg.option == kCompile) {
+          std::string problem;
+          if (value[0] == '\0') {
+            return usage_error(
+                "a compiled font needs a prefix for its names and files", "");
+          }
+          if (!check_prefix(value, problem)) {
+            return usage_error(problem.c_str(), "");
+          }
+          prefix = value;
+        } else if (arg.option == kSourceSuffix) {
+          // The source needs a name of its own beside the header and the
+          // .inc, in the same directory.
+          std::string given = value;
+          if (given.empty() ||
+              given.find_first_of("/\\") != std::string::npos ||
+              same_file_name(given, ".h") || same_file_name(given, ".inc")) {
+            return usage_error(
+                "the source's suffix gives no file of its own beside the "
+                "header and the .inc; give one such as .c or .cpp, not ",
+                value);
+          }
+          suffix = given;
         } else if (!is_c_identifier(value)) {
           return usage_error("the GFX font's name is a C identifier, not ",
                              value);
-        } else if (names_font_header(value)) {
-          return usage_error(
-              "the GFX font's name gives its file's, and font.h "
-              "is taken: ",
-              value);
         } else {
           gfx_name = value;
         }
@@ -178,6 +214,16 @@ int main(int argc, char* argv[]) {
     return usage_error("a font and an output directory are needed", "");
   if (files[1][0] == '\0')
     return usage_error("the output directory is empty", "");
+  const std::string header_name =
+      prefix == nullptr ? "font.h" : compiled_font_name(prefix, ".h");
+  if (gfx_name != nullptr &&
+      same_file_name(std::string(gfx_name) + ".h", header_name)) {
+    return usage_error("the GFX font's name gives its file's, and ",
+                       (header_name + " is taken: " + gfx_name).c_str());
+  }
+  if (prefix == nullptr && suffix != ".c") {
+    return usage_error("--source-suffix goes with --compile", "");
+  }
   if (!have_range) parse_code_points("0x20-0x7E", request.code_points);
 
   char message[512];
@@ -236,22 +282,34 @@ int main(int argc, char* argv[]) {
   }
   std::string directory = files[1];
   if (directory.back() != '/' && directory.back() != '\\') directory += '/';
-  std::vector<char> header = font_header_text(
-      font, *layout, static_cast<int>(bitmaps.size()), source.c_str());
+  std::vector<char> header =
+      font_header_text(font, *layout, static_cast<int>(bitmaps.size()),
+                       source.c_str(), prefix == nullptr ? "" : prefix);
   // The files are committed together: none is replaced unless all are
-  // complete.
-  std::string names[3] = {
-      directory + "bitmap.inc", directory + "font.h",
-      gfx_name != nullptr ? directory + gfx_name + ".h" : std::string()};
-  Output outputs[3];
-  std::size_t count = gfx_name != nullptr ? 3 : 2;
+  // complete. A compiled font's bitmap.inc is named by its prefix, so that
+  // the fonts of a program may share a directory.
+  std::vector<std::string> names = {
+      directory + (prefix == nullptr ? "bitmap.inc"
+                                     : compiled_font_name(prefix, ".inc")),
+      directory + header_name};
+  std::vector<std::vector<char>> texts = {header};
+  if (prefix != nullptr) {
+    std::vector<std::size_t> sizes;
+    for (const auto& bitmap : bitmaps) sizes.push_back(bitmap.size());
+    names.push_back(directory + compiled_font_name(prefix, suffix.c_str()));
+    texts.push_back(font_source_text(font, *layout, sizes, source.c_str(),
+                                     prefix, suffix.c_str()));
+  }
+  if (gfx_name != nullptr) {
+    names.push_back(directory + gfx_name + ".h");
+    texts.push_back(gfx);
+  }
+  Output outputs[4];
+  const std::size_t count = names.size();
   std::size_t failed = count;
-  if (!write_bitmaps(outputs[0], names[0], bitmaps)) {
-    failed = 0;
-  } else if (!write_text_file(outputs[1], names[1], header)) {
-    failed = 1;
-  } else if (count == 3 && !write_text_file(outputs[2], names[2], gfx)) {
-    failed = 2;
+  if (!write_bitmaps(outputs[0], names[0], bitmaps)) failed = 0;
+  for (std::size_t i = 1; i < count && failed == count; ++i) {
+    if (!write_text_file(outputs[i], names[i], texts[i - 1])) failed = i;
   }
   if (failed != count) {
     for (std::size_t i = 0; i < failed; ++i) rollback_output(outputs[i]);
