@@ -72,6 +72,29 @@ END
   fail "CMake took one prefix for two fonts"
 grep -q "'${small_prefix}'; give one of the two another" "$tmp/log" || fail_log "CMake: no message for the prefix"
 
+echo "-- CMake, a compiled font beside plain bitmaps in one target"
+mkdir "$tmp/beside"
+bitmap_file "$tmp/beside/dot.bin" 8 1 1
+cat > "$tmp/beside/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.22)
+project(beside C)
+include("$source/cmake/vornixBitmaps.cmake")
+add_compile_options($warnings)
+add_executable(app main.c)
+vornix_add_font(app FONT "$font" SIZE 12 RANGE 0x41 COMPILE PREFIX f_)
+vornix_add_bitmaps(app dot.bin)
+END
+cat > "$tmp/beside/main.c" <<'END'
+#define BYTE static const unsigned char
+#include "bitmap.inc"
+#include "f_font.h"
+
+int main(void) { return bitmap00[0] == 0 || F_ROWS(f_find(0x41))[0] == 0; }
+END
+quiet "$cmake" -S "$tmp/beside" -B "$tmp/beside/build" -G Ninja -DVORNIX_EXECUTABLE="$vornix"
+quiet "$cmake" --build "$tmp/beside/build"
+"$tmp/beside/build/app" || fail "the program with a compiled font and bitmaps failed"
+
 for compiler in gcc clang g++; do
   echo "-- make, $compiler"
   dir=$tmp/make-$compiler

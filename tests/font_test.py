@@ -695,7 +695,8 @@ def manual_examples(program, work, source):
             done = program.run(words[1:], directory)
             if done.returncode != 0:
                 fail("vornix-font(1): %s: status %d: %s" % (line, done.returncode, done.stderr))
-    for name in ("sans16/bitmap.inc", "sans16/font.h", "latin/font.h", "latin/Sans12.h"):
+    for name in ("sans16/bitmap.inc", "sans16/font.h", "latin/font.h", "latin/Sans12.h",
+                 "fonts/small_font.c", "fonts/big_font.h", "fonts/big_font.inc"):
         if not os.path.isfile(os.path.join(directory, name)):
             fail("vornix-font(1)'s examples made no %s" % name)
 
