@@ -133,15 +133,14 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
                                    const std::string& prefix);
 
 // The source of a compiled font, compiled_font_name(prefix, suffix), whose
-// bitmaps of `sizes` bytes are in compiled_font_name(prefix, ".inc"), written
-// as bitmap.inc would be: it defines them as arrays with C linkage,
+// `bitmaps` (from pack_glyphs()) are in compiled_font_name(prefix, ".inc"),
+// written as bitmap.inc would be: it defines them as arrays with C linkage,
 // <prefix>bitmap00_data .., as COMPILE mode names arrays (array_symbol()), and
 // the tables its header declares. C and C++ compile it alike.
-std::vector<char> font_source_text(const Font& font, const FontLayout& layout,
-                                   const std::vector<std::size_t>& sizes,
-                                   const char* source,
-                                   const std::string& prefix,
-                                   const char* suffix);
+std::vector<char> font_source_text(
+    const Font& font, const FontLayout& layout,
+    const std::vector<std::vector<unsigned char>>& bitmaps, const char* source,
+    const std::string& prefix, const char* suffix);
 
 // The name of a compiled font's file with `suffix`: <prefix>font<suffix>.
 std::string compiled_font_name(const std::string& prefix, const char* suffix);

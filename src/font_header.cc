@@ -280,8 +280,8 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
         "   bytes, the leftmost pixel in the most significant bits. */\n",
         source, layout.name);
     append_metrics(text, font, layout, names);
-    std::vector<std::string> bitmaps;
-    for (int b = 0; b < bitmap_count; ++b) bitmaps.push_back(block_name(b));
+    std::vector<std::string> bitmaps(static_cast<std::size_t>(bitmap_count));
+    for (std::size_t b = 0; b < bitmaps.size(); ++b) bitmaps[b] = block_name(b);
     append_tables(text, font, bitmaps, "static ", names);
     append_end(text, names);
     return text;
@@ -311,11 +311,10 @@ std::vector<char> font_header_text(const Font& font, const FontLayout& layout,
   return text;
 }
 
-std::vector<char> font_source_text(const Font& font, const FontLayout& layout,
-                                   const std::vector<std::size_t>& sizes,
-                                   const char* source,
-                                   const std::string& prefix,
-                                   const char* suffix) {
+std::vector<char> font_source_text(
+    const Font& font, const FontLayout& layout,
+    const std::vector<std::vector<unsigned char>>& bitmaps, const char* source,
+    const std::string& prefix, const char* suffix) {
   const HeaderNames names = header_names(prefix);
   std::vector<char> text;
   append(text,
@@ -328,15 +327,15 @@ std::vector<char> font_source_text(const Font& font, const FontLayout& layout,
          compiled_font_name(prefix, ".inc").c_str(),
          compiled_font_name(prefix, ".h").c_str(),
          compiled_font_name(prefix, ".h").c_str());
-  std::vector<std::string> symbols;
-  std::vector<BitmapShape> shapes;
-  for (std::size_t b = 0; b < sizes.size(); ++b) {
-    symbols.push_back(array_symbol(prefix, block_name(b)));
-    const auto size = static_cast<unsigned>(sizes[b]);
-    shapes.push_back({size, 1, size});
+  std::vector<std::string> symbols(bitmaps.size());
+  std::vector<BitmapShape> shapes(bitmaps.size());
+  for (std::size_t b = 0; b < bitmaps.size(); ++b) {
+    symbols[b] = array_symbol(prefix, block_name(b));
+    const auto size = static_cast<unsigned>(bitmaps[b].size());
+    shapes[b] = {size, 1, size};
   }
   std::string arrays =
-      compiled_arrays(symbols, shapes, 0, sizes.size(),
+      compiled_arrays(symbols, shapes, 0, bitmaps.size(),
                       compiled_font_name(prefix, ".inc"), "vornix-font");
   text.insert(text.end(), arrays.begin(), arrays.end());
   append(text, "\n");

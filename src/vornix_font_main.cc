@@ -294,10 +294,8 @@ int main(int argc, char* argv[]) {
       directory + header_name};
   std::vector<std::vector<char>> texts = {header};
   if (prefix != nullptr) {
-    std::vector<std::size_t> sizes;
-    for (const auto& bitmap : bitmaps) sizes.push_back(bitmap.size());
     names.push_back(directory + compiled_font_name(prefix, suffix.c_str()));
-    texts.push_back(font_source_text(font, *layout, sizes, source.c_str(),
+    texts.push_back(font_source_text(font, *layout, bitmaps, source.c_str(),
                                      prefix, suffix.c_str()));
   }
   if (gfx_name != nullptr) {

@@ -79,12 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     std::vector<char> header = font_header_text(
         font, *layout, static_cast<int>(bitmaps.size()), "fuzz", "");
     if (header.empty()) fail("no header");
-    std::vector<std::size_t> sizes;
-    for (const auto& bitmap : bitmaps) sizes.push_back(bitmap.size());
     if (font_header_text(font, *layout, static_cast<int>(bitmaps.size()),
                          "fuzz", "fuzz_")
             .empty() ||
-        font_source_text(font, *layout, sizes, "fuzz", "fuzz_", ".c").empty()) {
+        font_source_text(font, *layout, bitmaps, "fuzz", "fuzz_", ".c")
+            .empty()) {
       fail("no compiled font");
     }
   }
