@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds vornix.exe, vornix-bitmaps.exe and vornix-image.exe with
+# Cross-builds vornix.exe, vornix-bitmaps.exe, vornix-image.exe and
+# vornix-font.exe with
 # mingw-w64, the runtime linked in, and runs their CTest suite under wine:
 # the reader and writer unit tests, every end-to-end case of
 # tests/end_to_end.py that Windows can have, and the check that the
@@ -87,6 +88,12 @@ echo "-- vornix-image.exe under wine"
 "$wineserver" -p
 /usr/bin/python3 tests/image_test.py "$build/vornix/vornix-image.exe" --emulator "$wine" \
   --native "$(dirname "$native")/vornix-image" || fail "vornix-image.exe"
+
+# The font conversions: the golden bytes under wine, and every file also
+# made by the native vornix-font.
+echo "-- vornix-font.exe under wine"
+/usr/bin/python3 tests/font_test.py "$build/vornix/vornix-font.exe" "$repo" --emulator "$wine" \
+  --native "$(dirname "$native")/vornix-font" || fail "vornix-font.exe"
 
 work=$(mktemp -d)
 mounts=()

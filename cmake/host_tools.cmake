@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# vornix::vornix and vornix::bitmaps for a cross build that has vornix as a
+# vornix::vornix, vornix::bitmaps and vornix::vornix-font for a cross build that has vornix as a
 # subproject: the programs beside VORNIX_EXECUTABLE when that is set, else
 # those of a nested build of this source tree for the build machine, made
 # with its own default compiler (VORNIX_HOST_CXX_COMPILER, when set, names
@@ -17,6 +17,9 @@ if(VORNIX_EXECUTABLE)
   add_executable(vornix::bitmaps IMPORTED GLOBAL)
   set_target_properties(vornix::bitmaps PROPERTIES
     IMPORTED_LOCATION "${vornix_host_dir}/vornix-bitmaps${vornix_host_suffix}")
+  add_executable(vornix::vornix-font IMPORTED GLOBAL)
+  set_target_properties(vornix::vornix-font PROPERTIES
+    IMPORTED_LOCATION "${vornix_host_dir}/vornix-font${vornix_host_suffix}")
   return()
 endif()
 
@@ -38,10 +41,11 @@ ExternalProject_Add(vornix_host_tools
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"
   BINARY_DIR "${vornix_host_dir}"
   CMAKE_ARGS ${vornix_host_arguments}
-  BUILD_COMMAND "${CMAKE_COMMAND}" --build . --target vornix vornix-bitmaps
+  BUILD_COMMAND "${CMAKE_COMMAND}" --build . --target vornix vornix-bitmaps vornix-font
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS "${vornix_host_dir}/vornix${vornix_host_suffix}"
                    "${vornix_host_dir}/vornix-bitmaps${vornix_host_suffix}"
+                   "${vornix_host_dir}/vornix-font${vornix_host_suffix}"
   # The programs' sources are this tree: the nested build looks again on
   # every build, and its own build tool finds whether anything changed.
   BUILD_ALWAYS ON
@@ -53,4 +57,8 @@ add_executable(vornix::bitmaps IMPORTED GLOBAL)
 # vornix_add_bitmaps() makes its step wait for the target that builds it.
 set_target_properties(vornix::bitmaps PROPERTIES
   IMPORTED_LOCATION "${vornix_host_dir}/vornix-bitmaps${vornix_host_suffix}"
+  VORNIX_BUILT_BY vornix_host_tools)
+add_executable(vornix::vornix-font IMPORTED GLOBAL)
+set_target_properties(vornix::vornix-font PROPERTIES
+  IMPORTED_LOCATION "${vornix_host_dir}/vornix-font${vornix_host_suffix}"
   VORNIX_BUILT_BY vornix_host_tools)

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Installs the programs (VORNIX_PROGRAMS: vornix and its companions, among
-# them the build step vornix-bitmaps and the image
-# converter vornix-image), their manual pages, the licence and a
+# them the build step vornix-bitmaps, the image converter vornix-image and
+# the font converter vornix-font), their manual pages, the licence and a
 # CMake package that gives find_package(vornix), the imported targets
-# vornix::vornix, vornix::bitmaps and
-# vornix::vornix-image and the function vornix_add_bitmaps(), and the make
+# vornix::vornix, vornix::bitmaps, vornix::vornix-image and
+# vornix::vornix-font, the functions vornix_add_bitmaps() and
+# vornix_add_font(), and the make
 # fragment vornix.mk.
 # Nothing else: the files Debian asks for are added to the .deb alone
 # (cmake/package.cmake). tests/data/installed_files.txt lists what an
@@ -65,4 +66,5 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vornixConfigVersion.cmake
   cmake/vornixBitmaps.cmake
   cmake/vornixPieces.cmake
+  cmake/vornixFont.cmake
   DESTINATION ${VORNIX_INSTALL_CMAKEDIR})

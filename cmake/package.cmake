@@ -52,7 +52,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "vornix converts bitmap files (a 16-byte header with width and height, then
 the data) into one C include file, bitmap.inc, of BYTE arrays, for compiling
 the bitmaps into a program. vornix-image makes bitmap files from PNG, GIF,
-BMP, JPEG and netpbm images, in the pixel layouts displays take. It comes
+BMP, JPEG and netpbm images, in the pixel layouts displays take;
+vornix-font makes glyph bitmaps and a glyph table from TrueType, OpenType
+and BDF fonts. It comes
 with a CMake package and the function vornix_add_bitmaps() for using it
 from a build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)

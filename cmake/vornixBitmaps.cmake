@@ -379,5 +379,6 @@ function(_vornix_bitmaps_step target dir list_file program program_target
 endfunction()
 
 include("${CMAKE_CURRENT_LIST_DIR}/vornixPieces.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/vornixFont.cmake")
 
 cmake_policy(POP)

@@ -59,6 +59,30 @@ function(_vornix_pieces_prefix where target prefix given out_prefix)
   set(${out_prefix} "${prefix}" PARENT_SCOPE)
 endfunction()
 
+# Sets <out_suffix> to the suffix of the sources that define arrays: C
+# where the project has C, else C++.
+function(_vornix_compiled_suffix where out_suffix)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if("C" IN_LIST languages)
+    set(${out_suffix} .c PARENT_SCOPE)
+  elseif("CXX" IN_LIST languages)
+    set(${out_suffix} .cpp PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "${where}: COMPILE needs C or C++ enabled in the project, to "
+                        "compile the arrays")
+  endif()
+endfunction()
+
+# Adds the generated sources that define arrays to <target>. Each stays a
+# unit of its own: a unity build would join them, and their blocks' names
+# clash.
+function(_vornix_add_compiled_sources target)
+  set_source_files_properties(${ARGN} PROPERTIES
+    GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+    SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${ARGN})
+endfunction()
+
 # Sets <out_arguments> to the step's options for the pieces and <out_outputs>
 # to the files it writes in <dir>, and adds the pieces' sources to <target>.
 # They are C where the project has C, else C++.
@@ -66,15 +90,7 @@ function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_p
          out_arguments out_outputs)
   _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if("C" IN_LIST languages)
-    set(suffix .c)
-  elseif("CXX" IN_LIST languages)
-    set(suffix .cpp)
-  else()
-    message(FATAL_ERROR "${where}: COMPILE needs C or C++ enabled in the project, to "
-                        "compile the arrays")
-  endif()
+  _vornix_compiled_suffix("${where}" suffix)
   set(outputs "${dir}/bitmap_arrays.h")
   set(sources "")
   math(EXPR last "${pieces} - 1")
@@ -82,12 +98,7 @@ function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_p
     list(APPEND outputs "${dir}/piece${piece}.inc" "${dir}/piece${piece}${suffix}")
     list(APPEND sources "${dir}/piece${piece}${suffix}")
   endforeach()
-  # Each piece stays a unit of its own: a unity build would join them, and
-  # their blocks' names clash.
-  set_source_files_properties(${sources} PROPERTIES
-    GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
-    SKIP_AUTOGEN ON)
-  target_sources(${target} PRIVATE ${sources})
+  _vornix_add_compiled_sources(${target} ${sources})
   list(APPEND arguments --piece-suffix ${suffix})
   if(NOT prefix STREQUAL "")
     list(APPEND arguments --prefix "${prefix}")

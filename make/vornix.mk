@@ -62,6 +62,24 @@
 # vornix-bitmaps is VORNIX_BITMAPS when given, else the one beside $(VORNIX)
 # when that holds a /, else the one of this fragment's installation
 # (<prefix>/bin), else the one on PATH.
+#
+# Fonts: give a font set its variables, then call vornix_font once for it:
+#
+#   sans_FONT = /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+#   sans_SIZE = 16
+#   sans_FORMAT = gray4
+#   $(call vornix_font,sans)
+#
+# It runs vornix-font (VORNIX_FONT, found as vornix-bitmaps is) into
+# <set>_DIR, vornix_fonts/<set> by default, again when the font or a
+# setting changes; the variables are the set's own alone: FONT, SIZE,
+# RANGE, FORMAT, MISSING and GFX, vornix-font's options (see its manual
+# page), and COMPILE (any value): the build compiles the glyph bitmaps and
+# tables, under global names that start with PREFIX (default <set>_), and
+# the sources include <PREFIX>font.h alone. It sets <set>_OUTPUTS
+# (bitmap.inc and font.h, or <PREFIX>font.h, and with GFX its header),
+# <set>_CFLAGS, <set>_OBJECTS (the compiled font, for the link; empty
+# without COMPILE) and <set>_FILES as vornix_bitmaps does.
 
 vornix_mk_dir := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 VORNIX ?= vornix
@@ -73,6 +91,10 @@ ifeq ($(origin VORNIX_BITMAPS),undefined)
   else
     VORNIX_BITMAPS := vornix-bitmaps
   endif
+endif
+
+ifeq ($(origin VORNIX_FONT),undefined)
+  VORNIX_FONT := $(patsubst %vornix-bitmaps,%vornix-font,$(VORNIX_BITMAPS))
 endif
 
 # A word quoted for the shell, a ' in it included.
@@ -192,6 +214,53 @@ $$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(call vornix_var,$(
 $$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp
 	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)
 # The Makefile's first target stays its default goal.
+.DEFAULT_GOAL := $$(vornix_goal)
+endef
+
+vornix_font = $(eval $(call vornix_font_rules,$(strip $(1))))
+
+define vornix_font_rules
+vornix_goal := $$(.DEFAULT_GOAL)
+$$(if $$(filter-out 1,$$(words $(1))),$$(error vornix_font: '$(1)' is no set name; give one word))
+$$(if $$(filter $(1),$$(vornix_sets)),$$(error vornix_font: the set $(1) is defined twice))
+$$(if $$(filter-out 1,$$(words $$($(1)_FONT))),$$(error vornix_font: give $(1)_FONT, one font file))
+$$(foreach c,$$(vornix_refused),$$(if $$(findstring $$(c),$$($(1)_FONT)),$$(error \
+  FONT of $(1) holds '$$(c)', which make cannot carry in a file name; rename the file)))
+vornix_$(1)_dir := $$(patsubst %/,%,$$(or $$($(1)_DIR),vornix_fonts/$(1)))
+$$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix_font: \
+  the set $(1) has the directory $$(vornix_$(1)_dir) of another set; give $(1)_DIR))
+vornix_sets += $(1)
+vornix_dirs += $$(abspath $$(vornix_$(1)_dir))
+vornix_$(1)_options := $$(strip \
+  $$(foreach o,SIZE FORMAT MISSING GFX,$$(if $$($(1)_$$(o)),--$$(shell echo $$(o) | tr A-Z a-z) \
+    $$(call vornix_quote,$$($(1)_$$(o))))) \
+  $$(foreach r,$$($(1)_RANGE),--range $$(call vornix_quote,$$(r))))
+vornix_$(1)_gfx := $$(if $$($(1)_GFX),$$(vornix_$(1)_dir)/$$($(1)_GFX).h)
+ifeq ($$($(1)_COMPILE),)
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/font.h $$(vornix_$(1)_gfx)
+$(1)_OBJECTS :=
+vornix_$(1)_outputs := $$($(1)_OUTPUTS)
+else
+vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
+vornix_$(1)_options += --compile $$(call vornix_quote,$$(vornix_$(1)_prefix))
+vornix_$(1)_name := $$(vornix_$(1)_dir)/$$(vornix_$(1)_prefix)font
+$(1)_OUTPUTS := $$(vornix_$(1)_name).h $$(vornix_$(1)_gfx)
+$(1)_OBJECTS := $$(vornix_$(1)_name).o
+vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(vornix_$(1)_name).inc $$(vornix_$(1)_name).c
+
+$$(vornix_$(1)_name).o: $$(vornix_$(1)_name).c $$(vornix_$(1)_name).inc $$(vornix_$(1)_name).h
+	$$(CC) $$(CPPFLAGS) $$(CFLAGS) -c -o $$(call vornix_quote,$$@) $$(call vornix_quote,$$<)
+endif
+$(1)_CFLAGS := -I$$(call vornix_quote,$$(vornix_$(1)_dir))
+$(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(1)_dir)/,options.list \
+  font.stamp)
+$$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)))
+vornix_$(1)_run = $$(call vornix_quote,$$(VORNIX_FONT)) $$(call vornix_quote,$$($(1)_FONT)) \
+  $$(vornix_$(1)_options) $$(call vornix_quote,$$(vornix_$(1)_dir))
+$$(vornix_$(1)_dir)/font.stamp: $$($(1)_FONT) $$(vornix_$(1)_dir)/options.list
+	$$(vornix_$(1)_run) && touch $$(call vornix_quote,$$@)
+$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/font.stamp
+	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_run)
 .DEFAULT_GOAL := $$(vornix_goal)
 endef
 

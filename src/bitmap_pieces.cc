@@ -21,9 +21,6 @@ std::string declaration(const std::string& symbol, const BitmapShape& shape) {
   return "extern const unsigned char " + symbol + "[" + size + "];\n";
 }
 
-const char kCBegin[] = "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
-const char kCEnd[] = "#ifdef __cplusplus\n}\n#endif\n";
-
 // Blanks that take `text` to `column`, at least one.
 std::string pad(const std::string& text, std::size_t column) {
   return std::string(text.size() < column ? column - text.size() : 1, ' ');
@@ -140,6 +137,16 @@ std::string piece_source(const std::vector<std::string>& symbols,
     // ISO C wants a declaration in every unit.
     return text + "typedef int vornix_no_bitmaps_in_this_piece;\n";
   }
+  return text + compiled_arrays(symbols, shapes, first, count, inc,
+                                "vornix-bitmaps", byte);
+}
+
+std::string compiled_arrays(const std::vector<std::string>& symbols,
+                            const std::vector<BitmapShape>& shapes,
+                            std::size_t first, std::size_t count,
+                            const std::string& inc, const std::string& maker,
+                            const std::string& byte) {
+  std::string text;
   bool empty_array = false;
   std::string declarations;
   std::string block_names;
@@ -158,10 +165,9 @@ std::string piece_source(const std::vector<std::string>& symbols,
   }
   return text + kCBegin + declarations + kCEnd + "#undef BYTE\n" + byte +
          block_names + "#include \"" + inc + "\"\n" +
-         block_check(shapes, first, count,
-                     inc +
-                         " was not made with this source: run "
-                         "vornix-bitmaps again");
+         block_check(
+             shapes, first, count,
+             inc + " was not made with this source: run " + maker + " again");
 }
 
 std::string array_byte_definition(std::size_t align,

@@ -13,6 +13,12 @@
 
 #include "block_names.h"
 
+// The lines around declarations that C++ gives C linkage, so that C and
+// C++ units name the same arrays.
+inline constexpr char kCBegin[] =
+    "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
+inline constexpr char kCEnd[] = "#ifdef __cplusplus\n}\n#endif\n";
+
 // Checks the prefix of the global array names; on a bad one sets `problem`
 // to a sentence saying what to do and returns false. A prefix is empty or
 // starts a C identifier: a letter, then letters, digits and single '_'.
@@ -69,6 +75,17 @@ std::string piece_source(const std::vector<std::string>& symbols,
 // as it stands.
 std::string array_byte_definition(std::size_t align,
                                   const std::string& attribute);
+
+// The lines of piece_source() after its comment, for the bitmaps `first` ..
+// `first + count - 1` (count at least 1): their arrays declared, `inc`
+// included to define them, with `byte` the definition of BYTE
+// (array_byte_definition()), and its blocks checked; a mismatch tells the
+// user to run `maker` again.
+std::string compiled_arrays(const std::vector<std::string>& symbols,
+                            const std::vector<BitmapShape>& shapes,
+                            std::size_t first, std::size_t count,
+                            const std::string& inc, const std::string& maker,
+                            const std::string& byte);
 
 // The text of bitmap_arrays.h for the bitmaps `names` in index order: for
 // each an extern const declaration of its array, <name>_bitmap naming it,

@@ -103,7 +103,7 @@ for program in vornix vornix-bitmaps; do
     { echo "usr/bin/$program is no ELF program"; exit 1; }
 done
 cmp "$tmp/root/usr/$doc/LICENSE" "$source/LICENSE"
-for page in vornix.1 vornix-bitmaps.1 vornix-image.1 vornix_decoders.3; do
+for page in vornix.1 vornix-bitmaps.1 vornix-image.1 vornix-font.1 vornix_decoders.3; do
   gzip -dc "$tmp/root/usr/share/man/man${page##*.}/$page.gz" | cmp - "$source/doc/$page"
 done
 for header in vornix_rle.h vornix_lz4.h; do

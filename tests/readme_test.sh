@@ -30,7 +30,7 @@ done
   > "$tmp/log" 2>&1 || fail_log "a README command failed (the last one shown)"
 
 prefix=$home/.local
-for program in vornix vornix-image vornix-bitmaps; do
+for program in vornix vornix-image vornix-bitmaps vornix-font; do
   [ -x "$prefix/bin/$program" ] || fail_log "the install left no $prefix/bin/$program"
 done
 
@@ -70,6 +70,6 @@ ls "$copy"/build/example/vornix_1.0.0_*.deb > /dev/null 2>&1 || fail "cpack made
 uninstall=$(grep -o 'xargs rm -f < [^`]*' "$source_dir/README.md")
 [ -n "$uninstall" ] || fail "README.md shows no way to uninstall"
 (cd "$copy" && sh -e -c "$uninstall")
-for program in vornix vornix-image vornix-bitmaps; do
+for program in vornix vornix-image vornix-bitmaps vornix-font; do
   [ ! -e "$prefix/bin/$program" ] || fail "'$uninstall' left $prefix/bin/$program"
 done
