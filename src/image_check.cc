@@ -119,13 +119,14 @@ bool check_png_blocks(const unsigned char* bytes, std::size_t end,
 }
 
 bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message,
+               std::size_t message_size) {
   // The first chunk, IHDR, starts with the width and the height.
   if (size >= 33 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
     facts.width = big_endian32(bytes + 16);
     facts.height = big_endian32(bytes + 20);
-    if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
-                          message_size)) {
+    if (!check_image_size(facts.width, facts.height, layout, data_limit,
+                          message, message_size)) {
       return false;
     }
   }
@@ -326,7 +327,8 @@ bool check_gif_lzw(GifCodes& in, unsigned minimum, std::uint64_t pixels,
 // colour tables, the extensions before the image and the image's data
 // sub-blocks, whose LZW codes are walked too.
 bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message,
+               std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(message, message_size,
                   "truncated GIF file: it ends inside its first image");
@@ -432,7 +434,8 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
 // its pixel array within the file, and every pixel of a palette image
 // within its palette.
 bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
+               std::uint64_t data_limit, ImageFacts& facts, char* message,
+               std::size_t message_size) {
   auto not_supported = [&](const char* form) {
     std::snprintf(message, message_size, "%s: not supported", form);
     return false;
@@ -584,7 +587,8 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
 // library (stb_image 2.27) writes past its tables for a table too long and
 // reads outside them for one not defined.
 bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
-                std::uint64_t data_limit, ImageFacts& facts, char* message, std::size_t message_size) {
+                std::uint64_t data_limit, ImageFacts& facts, char* message,
+                std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(
         message, message_size,
@@ -647,8 +651,8 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
       if (facts.height == 0) {
         return not_supported("height given after the first scan (DNL)");
       }
-      if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
-                            message_size)) {
+      if (!check_image_size(facts.width, facts.height, layout, data_limit,
+                            message, message_size)) {
         return false;
       }
       components = segment[5];
@@ -778,12 +782,16 @@ bool check_image_structure(const unsigned char* bytes, std::size_t size,
   const char* format = image_format(bytes, size);
   if (format == nullptr) return true;
   if (std::strcmp(format, "PNG") == 0)
-    return check_png(bytes, size, layout, data_limit, facts, message, message_size);
+    return check_png(bytes, size, layout, data_limit, facts, message,
+                     message_size);
   if (std::strcmp(format, "BMP") == 0)
-    return check_bmp(bytes, size, layout, data_limit, facts, message, message_size);
+    return check_bmp(bytes, size, layout, data_limit, facts, message,
+                     message_size);
   if (std::strcmp(format, "GIF") == 0)
-    return check_gif(bytes, size, layout, data_limit, facts, message, message_size);
+    return check_gif(bytes, size, layout, data_limit, facts, message,
+                     message_size);
   if (std::strcmp(format, "JPEG") == 0)
-    return check_jpeg(bytes, size, layout, data_limit, facts, message, message_size);
+    return check_jpeg(bytes, size, layout, data_limit, facts, message,
+                      message_size);
   return true;
 }

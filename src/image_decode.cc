@@ -235,8 +235,8 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     size = padded.size;
   }
   const bool decoded =
-      decode_checked(bytes, size, format, layout, data_limit, facts, pixels, message,
-                     message_size) &&
+      decode_checked(bytes, size, format, layout, data_limit, facts, pixels,
+                     message, message_size) &&
       fix_pixels(facts, facts.palette_slots != 0 ? &padded : nullptr, pixels,
                  message, message_size);
   std::free(padded.bytes);

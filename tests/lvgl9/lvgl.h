@@ -61,9 +61,9 @@ typedef struct {
 typedef struct {
   lv_image_header_t header;
   uint32_t data_size;
-  const uint8_t *data;
-  const void *reserved;
-  const void *reserved_2;
+  const uint8_t* data;
+  const void* reserved;
+  const void* reserved_2;
 } lv_image_dsc_t;
 
 typedef struct {
@@ -79,10 +79,10 @@ LVGL_TEST_ASSERT(offsetof(lv_image_dsc_t, header) == 0, "the header first");
 LVGL_TEST_ASSERT(offsetof(lv_image_dsc_t, data_size) == 12, "then data_size");
 LVGL_TEST_ASSERT(offsetof(lv_image_dsc_t, data) == 16, "then data");
 LVGL_TEST_ASSERT(offsetof(lv_image_compressed_t, compressed_size) == 4,
-               "the method in the first word");
+                 "the method in the first word");
 LVGL_TEST_ASSERT(offsetof(lv_image_compressed_t, decompressed_size) == 8,
-               "then the two sizes");
+                 "then the two sizes");
 LVGL_TEST_ASSERT(offsetof(lv_image_compressed_t, data) == 12,
-               "then the stream");
+                 "then the stream");
 
 #endif
