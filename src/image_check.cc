@@ -781,17 +781,21 @@ bool check_image_structure(const unsigned char* bytes, std::size_t size,
   facts = ImageFacts{};
   const char* format = image_format(bytes, size);
   if (format == nullptr) return true;
-  if (std::strcmp(format, "PNG") == 0)
+  if (std::strcmp(format, "PNG") == 0) {
     return check_png(bytes, size, layout, data_limit, facts, message,
                      message_size);
-  if (std::strcmp(format, "BMP") == 0)
+  }
+  if (std::strcmp(format, "BMP") == 0) {
     return check_bmp(bytes, size, layout, data_limit, facts, message,
                      message_size);
-  if (std::strcmp(format, "GIF") == 0)
+  }
+  if (std::strcmp(format, "GIF") == 0) {
     return check_gif(bytes, size, layout, data_limit, facts, message,
                      message_size);
-  if (std::strcmp(format, "JPEG") == 0)
+  }
+  if (std::strcmp(format, "JPEG") == 0) {
     return check_jpeg(bytes, size, layout, data_limit, facts, message,
                       message_size);
+  }
   return true;
 }
