@@ -44,6 +44,7 @@ same_fonts() {
 }
 
 for compiler in "C gcc .c" "C clang .c" "CXX g++ .cpp" "CXX clang++ .cpp"; do
+  # shellcheck disable=SC2086
   set -- $compiler
   echo "-- CMake, $2"
   build=$tmp/cmake-$2
