@@ -63,7 +63,7 @@ constexpr char kLookup[] =
     "/* The pixels to add to the advance of `left` when `right` follows it\n"
     "   (both from $find()); 0 for a pair without kerning. */\n"
     "static inline int $kerning_of(const VornixFontGlyph* left,\n"
-    "                                         const VornixFontGlyph* right) {\n"
+    "~const VornixFontGlyph* right) {\n"
     "  unsigned l = (unsigned)(left - $glyphs);\n"
     "  unsigned r = (unsigned)(right - $glyphs);\n"
     "  unsigned low = 0, high = @KERNING_COUNT;\n"
@@ -104,14 +104,19 @@ HeaderNames header_names(const std::string& prefix) {
 }
 
 // Appends `text` with '$' and '@' replaced by the lower-case and capital
-// names.
+// names, and '~' by the blanks that line the second parameter of
+// $kerning_of() up with the first.
 void append_named(std::vector<char>& out, const char* text,
                   const HeaderNames& names) {
   for (; *text != '\0'; ++text) {
     const std::string* name = *text == '$'   ? &names.lower
                               : *text == '@' ? &names.upper
                                              : nullptr;
-    if (name == nullptr) {
+    if (*text == '~') {
+      const std::size_t column = sizeof "static inline int " - 1 +
+                                 names.lower.size() + sizeof "kerning_of(" - 1;
+      out.insert(out.end(), column, ' ');
+    } else if (name == nullptr) {
       out.push_back(*text);
     } else {
       out.insert(out.end(), name->begin(), name->end());

@@ -44,6 +44,7 @@ same_fonts() {
 }
 
 for compiler in "C gcc .c" "C clang .c" "CXX g++ .cpp" "CXX clang++ .cpp"; do
+  # shellcheck disable=SC2086
   set -- $compiler
   echo "-- CMake, $2"
   build=$tmp/cmake-$2
@@ -58,19 +59,30 @@ done
 quiet "$cmake" --build "$build"
 grep -q "Converting the font" "$tmp/log" && fail_log "CMake: unchanged fonts were converted again"
 
-echo "-- CMake, a prefix taken twice"
-mkdir "$tmp/twice"
-cat > "$tmp/twice/CMakeLists.txt" <<END
+echo "-- CMake, refused prefixes"
+mkdir "$tmp/refused"
+# The keywords of a second font beside a compiled one with the default
+# prefix, and the message that refuses them.
+while IFS='|' read -r keywords message; do
+  cat > "$tmp/refused/CMakeLists.txt" <<END
 cmake_minimum_required(VERSION 3.22)
-project(twice C)
+project(refused C)
 include("$source/cmake/vornixBitmaps.cmake")
 add_executable(fonts "$program/two_fonts.c")
 vornix_add_font(fonts FONT "$font" SIZE 12 COMPILE)
-vornix_add_font(fonts FONT "$font" SIZE 14 COMPILE)
+vornix_add_font(fonts FONT "$font" SIZE 14 $keywords)
 END
-"$cmake" -S "$tmp/twice" -B "$tmp/twice/build" -DVORNIX_EXECUTABLE="$vornix" > "$tmp/log" 2>&1 &&
-  fail "CMake took one prefix for two fonts"
-grep -q "'${small_prefix}'; give one of the two another" "$tmp/log" || fail_log "CMake: no message for the prefix"
+  rm -rf "$tmp/refused/build"
+  "$cmake" -S "$tmp/refused" -B "$tmp/refused/build" -DVORNIX_EXECUTABLE="$vornix" \
+    > "$tmp/log" 2>&1 && fail "CMake took $keywords"
+  tr '\n' ' ' < "$tmp/log" | tr -s ' ' | grep -qF "$message" || fail_log "CMake: no message for $keywords"
+done <<'CASES'
+COMPILE|the arrays of 'fonts' already have the prefix 'fonts_DejaVuSans_'
+PREFIX p_|PREFIX names the arrays of COMPILE; give COMPILE too
+COMPILE PREFIX ""|a compiled font needs a PREFIX for its names
+COMPILE PREFIX 9x_|the prefix '9x_' of the array names is no start of a C identifier
+COMPILE PREFIX a__b_|the prefix 'a__b_' of the array names is no start of a C identifier
+CASES
 
 echo "-- CMake, a compiled font beside plain bitmaps in one target"
 mkdir "$tmp/beside"
