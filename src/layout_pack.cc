@@ -62,6 +62,8 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     start_nearest_keys(palette, keys);
     // The alpha of the pixel last given by the source: it takes no error.
     int alpha = 255;
+    int last[4] = {-1, -1, -1, -1};
+    int last_entry = 0;
     run(
         [&](std::size_t i, int* v) {
           const unsigned char* p = rgba + i * 4;
@@ -73,7 +75,16 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
           return p[3] < kOpaqueFrom;
         },
         [&](std::size_t, const int* v, int* level) {
-          const int entry = nearest_key_entry(keys, v[0], v[1], v[2], alpha);
+          // Neighbours often have one colour: the last search is kept.
+          if (v[0] != last[0] || v[1] != last[1] || v[2] != last[2] ||
+              alpha != last[3]) {
+            last_entry = nearest_key_entry(keys, v[0], v[1], v[2], alpha);
+            last[0] = v[0];
+            last[1] = v[1];
+            last[2] = v[2];
+            last[3] = alpha;
+          }
+          const int entry = last_entry;
           level[0] = palette.channels[0][entry];
           level[1] = palette.channels[1][entry];
           level[2] = palette.channels[2][entry];
