@@ -96,10 +96,11 @@ void dither_image(int width, int height, const int* levels,
         }
       }
     }
-    // The row done is the one two rows ahead next.
-    if (kDiffused)
-      std::fill(here - kMargin * kChannels, here - kMargin * kChannels + stride,
-                0);
+    // The row done takes the error of row y + 3 next.
+    if (kDiffused) {
+      int* row = here - kMargin * kChannels;
+      std::fill(row, row + stride, 0);
+    }
   }
 }
 
