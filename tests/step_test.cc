@@ -368,9 +368,10 @@ Palette make_palette(const std::vector<std::uint32_t>& entries) {
   for (int i = 0; i < palette.count; ++i) {
     palette.entries[i] = entries[static_cast<std::size_t>(i)];
     const int shifts[4] = {16, 8, 0, 24};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
       palette.channels[c][i] =
           static_cast<int>(palette.entries[i] >> shifts[c] & 0xff);
+    }
   }
   return palette;
 }
@@ -382,6 +383,7 @@ Palette make_palette(const std::vector<std::uint32_t>& entries) {
 TEST(NearestEntry, TheKeySearchFollowsTheDistanceRule) {
   std::mt19937 random(7);
   std::vector<std::uint32_t> many;
+  many.reserve(256);
   for (int i = 0; i < 256; ++i)
     many.push_back(0xff000000u | (random() & 0xffffff));
   const std::vector<std::vector<std::uint32_t>> palettes = {
@@ -411,6 +413,7 @@ TEST(NearestEntry, TheKeySearchFollowsTheDistanceRule) {
     NearestKeys keys;
     start_nearest_keys(palette, keys);
     std::vector<std::array<int, 4>> colours = fixed;
+    colours.reserve(fixed.size() + 2000);
     for (int i = 0; i < 2000; ++i) {
       colours.push_back({static_cast<int>(random() % 1500) - 600,
                          static_cast<int>(random() % 1500) - 600,
