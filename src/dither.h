@@ -12,9 +12,16 @@
 
 // The level index k of channel value `v` (which error may have pushed out
 // of 0 to 255) among `levels` levels: clamp((v*(L-1) + 127) / 255, 0, L-1).
-int level_index(int v, int levels);
+// Inline: every pixel of a dithered image takes one for each channel.
+inline int level_index(int v, int levels) {
+  // C++ division truncates towards zero; every negative quotient is
+  // clamped to 0 all the same.
+  const int k = (v * (levels - 1) + 127) / 255;
+  if (k < 0) return 0;
+  return k > levels - 1 ? levels - 1 : k;
+}
 // The 8-bit value level k stands for: k*255 / (L-1).
-int level_value(int k, int levels);
+inline int level_value(int k, int levels) { return k * 255 / (levels - 1); }
 
 // The ordered dither's shift of a channel with `levels` levels at (x, y):
 // ((2*M + 1 - N*N) * 255) / (2*N*N*(L-1)), M the matrix's entry.
