@@ -15,16 +15,6 @@ constexpr int kBayer8[8][8] = {
 
 }  // namespace
 
-int level_index(int v, int levels) {
-  // C++ division truncates towards zero; every negative quotient is
-  // clamped to 0 all the same.
-  int k = (v * (levels - 1) + 127) / 255;
-  if (k < 0) return 0;
-  return k > levels - 1 ? levels - 1 : k;
-}
-
-int level_value(int k, int levels) { return k * 255 / (levels - 1); }
-
 int bayer_offset(Dither dither, int x, int y, int levels) {
   const int n = dither == Dither::kBayer4 ? 4 : 8;
   const int m = n == 4 ? kBayer4[y % 4][x % 4] : kBayer8[y % 8][x % 8];

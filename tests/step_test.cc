@@ -4,6 +4,7 @@
 // the plan of pieces, the warning of blank mono images, the block names.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "image.h"
 #include "image_ink.h"
 #include "option_parser.h"
+#include "palette.h"
 
 namespace {
 
@@ -336,6 +338,94 @@ TEST(BlockNames, HexIndexAndTheMacrosOfEveryIndex) {
                 {"Xbitmap00Width", false}};
   for (const auto& c : macros)
     EXPECT_EQ(is_block_macro(c.name), c.macro) << c.name;
+}
+
+// ------------------------------------------------ nearest palette entry
+
+// The rule as the manual gives it: least squared RGBA distance, the lower
+// index on ties.
+int nearest_by_distance(const Palette& palette, long long r, long long g,
+                        long long b, long long a) {
+  int best = 0;
+  long long best_distance = -1;
+  for (int i = 0; i < palette.count; ++i) {
+    const long long dr = r - palette.channels[0][i];
+    const long long dg = g - palette.channels[1][i];
+    const long long db = b - palette.channels[2][i];
+    const long long da = a - palette.channels[3][i];
+    const long long distance = dr * dr + dg * dg + db * db + da * da;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+Palette make_palette(const std::vector<std::uint32_t>& entries) {
+  Palette palette{};
+  palette.count = static_cast<int>(entries.size());
+  for (int i = 0; i < palette.count; ++i) {
+    palette.entries[i] = entries[static_cast<std::size_t>(i)];
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int c = 0; c < 4; ++c) {
+      palette.channels[c][i] =
+          static_cast<int>(palette.entries[i] >> shifts[c] & 0xff);
+    }
+  }
+  return palette;
+}
+
+// The quick search gives the rule's entry for colours inside the cube, far
+// outside it as error diffusion leaves them, on exact ties, with entries
+// that are not opaque, with palettes whose size is no multiple of the
+// search's groups, and for transparent colours.
+TEST(NearestEntry, TheKeySearchFollowsTheDistanceRule) {
+  std::mt19937 random(7);
+  std::vector<std::uint32_t> many;
+  many.reserve(256);
+  for (int i = 0; i < 256; ++i)
+    many.push_back(0xff000000u | (random() & 0xffffff));
+  const std::vector<std::vector<std::uint32_t>> palettes = {
+      {0xff808080u},
+      // Two entries alike, and a colour midway between two others.
+      {0xff000000u, 0xff102030u, 0xff102030u, 0xff204060u},
+      {0xff000000u, 0xffffffffu, 0xffff0000u, 0xff00ff00u, 0xff0000ffu,
+       0xffffff00u, 0xff00ffffu, 0xffff00ffu, 0xff808080u},
+      // Entries of a palette file with alpha.
+      {0x00000000u, 0x80ff0000u, 0xffff0000u, 0x40ffffffu, 0xff00ff00u},
+      many,
+  };
+  const std::vector<std::array<int, 4>> fixed = {
+      {0x10, 0x20, 0x30, 255},
+      {0x08, 0x10, 0x18, 255},
+      {0, 0, 0, 255},
+      {255, 255, 255, 255},
+      {-300, 128, 900, 255},
+      {40000, -40000, 5, 255},
+      {1 << 22, -(1 << 22), 0, 255},
+      {0, 0, 0, 0},
+      {200, 10, 10, 0},
+      {-1, -1, -1, 255},
+  };
+  for (std::size_t p = 0; p < palettes.size(); ++p) {
+    const Palette palette = make_palette(palettes[p]);
+    NearestKeys keys;
+    start_nearest_keys(palette, keys);
+    std::vector<std::array<int, 4>> colours = fixed;
+    colours.reserve(fixed.size() + 2000);
+    for (int i = 0; i < 2000; ++i) {
+      colours.push_back({static_cast<int>(random() % 1500) - 600,
+                         static_cast<int>(random() % 1500) - 600,
+                         static_cast<int>(random() % 1500) - 600, 255});
+    }
+    for (const auto& c : colours) {
+      EXPECT_EQ(nearest_key_entry(keys, c[0], c[1], c[2], c[3]),
+                nearest_by_distance(palette, c[0], c[1], c[2], c[3]))
+          << "palette " << p << ", colour " << c[0] << " " << c[1] << " "
+          << c[2] << " " << c[3];
+    }
+  }
 }
 
 }  // namespace
