@@ -388,11 +388,11 @@ if gcc -fsyntax-only -Isets/tft sets/check.c 2> log; then fail "the set check to
 grep -qF 'bitmap_names.h is not that of the oled set' log || { cat log; fail "the set check's error"; }
 
 # The manual page's examples.
-mkdir -p icons build/icons
+mkdir icons
 cp checker.bin icons/circle.bin
 cp arrow.bin icons/cross.bin
 sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' "$source/doc/vornix-bitmaps.1" |
   sed -n '/^\.nf/,/^\.fi/p' | grep -v '^\.[nf][fi]$' | sed 's/\\e/\\/g' > examples.sh
-[ "$(wc -l < examples.sh)" -eq 3 ] || { cat examples.sh; fail "the manual page's examples changed"; }
+[ "$(wc -l < examples.sh)" -eq 4 ] || { cat examples.sh; fail "the manual page's examples changed"; }
 PATH="$(dirname "$step"):$PATH" sh -e examples.sh
 grep -q "X(ring, bitmap00.*" build/icons/bitmap_names.h || fail "the manual page's last example failed"
