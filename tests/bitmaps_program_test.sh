@@ -175,10 +175,11 @@ grep -q "X(dash, bitmap00" out/bitmap_names.h || fail "-- did not take -x.bin fo
 "$step" --help > stdout
 grep -q "^usage: vornix-bitmaps" stdout || fail "--help printed no usage"
 
-# --no-shadow: a bitmap.inc or bitmap_names.h there fails the run.
+# --no-shadow: a bitmap.inc, bitmap_names.h or bitmap_arrays.h there fails
+# the run.
 mkdir sources
 "$step" -o out --no-shadow sources checker.bin
-for file in bitmap.inc bitmap_names.h; do
+for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do
   touch "sources/$file"
   if "$step" -o out --no-shadow sources checker.bin 2> log; then fail "--no-shadow took sources/$file"; fi
   grep -qF "vornix-bitmaps: sources/$file is in a directory of the sources" log ||
