@@ -67,4 +67,9 @@ void release_ending_signals();
 // Returns false, with errno set, when it cannot be opened or locked.
 bool lock_for_process(const char* name, void (*waiting)(const char* name));
 
+// True when `a` and `b` both name existing files and they are one file (the
+// same name, a hard link, a symbolic link to it); false otherwise, also when
+// either cannot be looked at.
+bool same_existing_file(const char* a, const char* b);
+
 #endif  // VORNIX_PLATFORM_H_

@@ -876,3 +876,10 @@ bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
   errno = saved;
   return false;
 }
+
+bool same_existing_file(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

@@ -109,6 +109,14 @@ int main(int argc, char* argv[]) {
     return usage_error(problem.c_str(), "");
   if (file_count != 2)
     return usage_error("an image and a bitmap file are needed", "");
+  if (files[1][0] == '\0')
+    return usage_error("the bitmap file's name is empty", "");
+  if (same_existing_file(files[0], files[1])) {
+    const std::string same =
+        std::string(files[1]) +
+        ": is the image itself; give the bitmap file another name";
+    return usage_error(same.c_str(), "");
+  }
 
   char message[512];
   unsigned char* bytes = nullptr;

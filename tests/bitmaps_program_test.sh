@@ -175,10 +175,11 @@ grep -q "X(dash, bitmap00" out/bitmap_names.h || fail "-- did not take -x.bin fo
 "$step" --help > stdout
 grep -q "^usage: vornix-bitmaps" stdout || fail "--help printed no usage"
 
-# --no-shadow: a bitmap.inc or bitmap_names.h there fails the run.
+# --no-shadow: a bitmap.inc, bitmap_names.h or bitmap_arrays.h there fails
+# the run.
 mkdir sources
 "$step" -o out --no-shadow sources checker.bin
-for file in bitmap.inc bitmap_names.h; do
+for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do
   touch "sources/$file"
   if "$step" -o out --no-shadow sources checker.bin 2> log; then fail "--no-shadow took sources/$file"; fi
   grep -qF "vornix-bitmaps: sources/$file is in a directory of the sources" log ||
@@ -388,11 +389,11 @@ if gcc -fsyntax-only -Isets/tft sets/check.c 2> log; then fail "the set check to
 grep -qF 'bitmap_names.h is not that of the oled set' log || { cat log; fail "the set check's error"; }
 
 # The manual page's examples.
-mkdir -p icons build/icons
+mkdir icons
 cp checker.bin icons/circle.bin
 cp arrow.bin icons/cross.bin
 sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' "$source/doc/vornix-bitmaps.1" |
   sed -n '/^\.nf/,/^\.fi/p' | grep -v '^\.[nf][fi]$' | sed 's/\\e/\\/g' > examples.sh
-[ "$(wc -l < examples.sh)" -eq 3 ] || { cat examples.sh; fail "the manual page's examples changed"; }
+[ "$(wc -l < examples.sh)" -eq 4 ] || { cat examples.sh; fail "the manual page's examples changed"; }
 PATH="$(dirname "$step"):$PATH" sh -e examples.sh
 grep -q "X(ring, bitmap00.*" build/icons/bitmap_names.h || fail "the manual page's last example failed"

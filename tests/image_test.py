@@ -1260,6 +1260,12 @@ def refusals(work, cases):
         (["--format", "index4", "--palette", "missing.txt", "a.png", "out.bin"], 1,
          "vornix-image: missing.txt: cannot open the palette: No such file or directory\n"
          + USAGE),
+        (["rgb.png", ""], 1,
+         "vornix-image: the bitmap file's name is empty\n" + USAGE),
+        # The image and the bitmap file one file: the image is kept.
+        (["--format", "rgb565", write("same.png", png), "./same.png"], 1,
+         "vornix-image: ./same.png: is the image itself; give the bitmap file another "
+         "name\n" + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written: No such file or directory\n"),
     ]
