@@ -11,55 +11,107 @@
 
 namespace {
 
+// The data's bits, most significant first, stuffed zeros taken out, held
+// in `buffer` from its top bit.
 struct ScanBits {
   const unsigned char* bytes;
   std::size_t at;
   std::size_t end;
-  unsigned byte;
+  std::uint32_t buffer;
   int count;
   bool past_end;  // a marker or the end of the data was reached
 };
 
-unsigned next_bit(ScanBits& in) {
-  if (in.count == 0) {
-    if (in.at >= in.end ||
-        (in.bytes[in.at] == 0xff &&
-         (in.at + 1 >= in.end || in.bytes[in.at + 1] != 0))) {
-      in.past_end = true;
-      return 0;
+void fill(ScanBits& in) {
+  while (in.count <= 24 && in.at < in.end) {
+    const unsigned char byte = in.bytes[in.at];
+    if (byte == 0xff) {
+      if (in.at + 1 >= in.end || in.bytes[in.at + 1] != 0) return;
+      in.at += 2;
+    } else {
+      ++in.at;
     }
-    in.byte = in.bytes[in.at];
-    in.at += in.byte == 0xff ? 2 : 1;
-    in.count = 8;
+    in.buffer |= std::uint32_t{byte} << (24 - in.count);
+    in.count += 8;
   }
-  return in.byte >> --in.count & 1;
 }
 
-void skip_bits(ScanBits& in, unsigned count) {
-  while (count-- > 0) next_bit(in);
+unsigned take_bits(ScanBits& in, int count) {
+  if (count == 0) return 0;
+  if (in.count < count) fill(in);
+  if (in.count < count) {
+    in.past_end = true;
+    return 0;
+  }
+  const unsigned value = in.buffer >> (32 - count);
+  in.buffer <<= count;
+  in.count -= count;
+  return value;
 }
 
-// The next symbol of a JPEG Huffman table (16 counts, then the symbols);
-// -1 for a code the table does not have.
-int next_symbol(ScanBits& in, const unsigned char* table) {
-  int code = 0;
+// A Huffman table of the file (16 counts, then the symbols), with the
+// symbol and length of every code of up to kFastBits bits by the next
+// kFastBits bits of the data (0 for none).
+constexpr int kFastBits = 9;
+
+struct ScanCode {
+  const unsigned char* table;
+  std::uint16_t fast[1 << kFastBits];
+};
+
+void build(ScanCode& code, const unsigned char* table) {
+  code.table = table;
+  for (auto& f : code.fast) f = 0;
+  unsigned next = 0;
+  int index = 0;
+  for (int length = 1; length <= kFastBits; ++length) {
+    for (int i = 0; i < table[length - 1]; ++i, ++index, ++next) {
+      // A table of more codes than its lengths hold has no room for them.
+      const unsigned span = 1u << (kFastBits - length);
+      const unsigned first = next << (kFastBits - length);
+      if (first + span > (1u << kFastBits)) return;
+      for (unsigned f = 0; f < span; ++f) {
+        code.fast[first + f] =
+            static_cast<std::uint16_t>(length << 8 | table[16 + index]);
+      }
+    }
+    next <<= 1;
+  }
+}
+
+// The next symbol; -1 for a code the table does not have.
+int next_symbol(ScanBits& in, const ScanCode& code) {
+  if (in.count < 16) fill(in);
+  const unsigned entry = code.fast[in.buffer >> (32 - kFastBits)];
+  if (entry != 0) {
+    const int length = static_cast<int>(entry >> 8);
+    if (length > in.count) {
+      in.past_end = true;
+      return -1;
+    }
+    in.buffer <<= length;
+    in.count -= length;
+    return static_cast<int>(entry & 255);
+  }
+  // A longer code, bit by bit.
+  int value = 0;
   int first = 0;
   int index = 0;
   for (int length = 1; length <= 16; ++length) {
-    code |= static_cast<int>(next_bit(in));
+    value |= static_cast<int>(take_bits(in, 1));
     if (in.past_end) return -1;
-    const int count = table[length - 1];
-    if (code - count < first) return table[16 + index + (code - first)];
+    const int count = code.table[length - 1];
+    if (value - count < first) return code.table[16 + index + (value - first)];
     index += count;
     first = (first + count) << 1;
-    code <<= 1;
+    value <<= 1;
   }
   return -1;
 }
 
 // One block: the DC difference, then the AC coefficients up to the end of
 // the block. False with `bad` set for data that breaks the code.
-bool walk_block(ScanBits& in, const unsigned char* dc, const unsigned char* ac,
+bool walk_block(ScanBits& in, const ScanCode& dc, const ScanCode& ac,
                 bool& bad) {
   // With 8-bit samples a DC difference has at most 11 bits, an AC
   // coefficient 10.
@@ -68,7 +120,7 @@ bool walk_block(ScanBits& in, const unsigned char* dc, const unsigned char* ac,
     bad = category > 11 || !in.past_end;
     return false;
   }
-  skip_bits(in, static_cast<unsigned>(category));
+  take_bits(in, category);
   for (int k = 1; k < 64;) {
     const int rs = next_symbol(in, ac);
     if (rs < 0) {
@@ -85,7 +137,7 @@ bool walk_block(ScanBits& in, const unsigned char* dc, const unsigned char* ac,
       bad = true;
       return false;
     }
-    skip_bits(in, static_cast<unsigned>(rs & 15));
+    take_bits(in, rs & 15);
     ++k;
   }
   return !in.past_end;
@@ -139,9 +191,17 @@ bool check_sequential_scan(const unsigned char* bytes, std::size_t at,
     units = (frame.width + 8 * h_max - 1) / (8 * h_max) *
             ((frame.height + 8 * v_max - 1) / (8 * v_max));
   }
+  // The codes of each of the scan's components, as its tables give them.
+  static ScanCode dc_codes[4];
+  static ScanCode ac_codes[4];
+  for (unsigned s = 0; s < count; ++s) {
+    build(dc_codes[s], tables.dc[scan[2 + 2 * s] >> 4]);
+    build(ac_codes[s], tables.ac[scan[2 + 2 * s] & 15]);
+  }
   ScanBits in{bytes, at, end, 0, 0, false};
   for (std::uint64_t unit = 0; unit < units; ++unit) {
     if (restart_interval != 0 && unit != 0 && unit % restart_interval == 0) {
+      in.buffer = 0;
       in.count = 0;
       const unsigned expected = 0xd0 + (unit / restart_interval - 1) % 8;
       if (in.at + 1 >= in.end || bytes[in.at] != 0xff ||
@@ -155,11 +215,9 @@ bool check_sequential_scan(const unsigned char* bytes, std::size_t at,
       const unsigned c = index[s];
       const unsigned blocks =
           count == 1 ? 1u : unsigned{frame.h[c]} * frame.v[c];
-      const unsigned char* dc = tables.dc[scan[2 + 2 * s] >> 4];
-      const unsigned char* ac = tables.ac[scan[2 + 2 * s] & 15];
       for (unsigned b = 0; b < blocks; ++b) {
         bool bad = false;
-        if (!walk_block(in, dc, ac, bad)) {
+        if (!walk_block(in, dc_codes[s], ac_codes[s], bad)) {
           if (bad) return damaged("a bad Huffman code");
           std::snprintf(message, message_size,
                         "truncated JPEG file: the scan at byte %zu ends after "
