@@ -166,6 +166,22 @@ def jpeg_segments(jpeg):
         at += 2 + length
 
 
+def jpeg_scans(jpeg):
+    """(header, data, end) of each scan of a JPEG: where its header's length
+    starts, where its entropy-coded data starts and where it ends."""
+    scans, at = [], 2
+    while jpeg[at + 1] != 0xd9:
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        end = at + 2 + length
+        if jpeg[at + 1] == 0xda:
+            data = end
+            while not (jpeg[end] == 0xff and jpeg[end + 1] not in (0, *range(0xd0, 0xd8))):
+                end += 1
+            scans.append((at + 2, data, end))
+        at = end
+    return scans
+
+
 def jpeg_restarts(blocks, markers=True):
     """A grey baseline JPEG of `blocks` 8 x 8 blocks in a row, each only a
     DC difference of 0 and an end of block, with a restart marker after
@@ -644,6 +660,9 @@ def refusals(work, cases):
         return bytes(data)
     # The baseline JPEG as other kinds of frame, and without its
     # quantization tables; the progressive one with 300 scans more.
+    # A progressive colour JPEG, each of its scans of
+    # each kind cut, the rest of the file after it; a scan whose codes
+    # break; the file itself cut.
     segments = jpeg_segments(jpeg)
     sof = next(start for marker, start, end in segments if marker == 0xc0)
     def jpeg_as(marker=None, precision=None):
@@ -658,10 +677,33 @@ def refusals(work, cases):
     no_dqt_sos = len(no_dqt) - (len(jpeg) - segments[-1][1]) + 2
     with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
         progressive = jpeg_in.read()
-    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
+    # Each a DC refinement of its 6 blocks, a bit apiece.
+    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x10\x00"
     many_scans = progressive[:-2] + empty_scan * 300 + b"\xff\xd9"
     scan_101 = (len(progressive) - 2 + (101 - 1 - progressive.count(b"\xff\xda")) *
                 len(empty_scan) + 2)
+
+    noise = Image.new("RGB", (40, 24))
+    noise.putdata([((x * 37 + y * 11) % 256, (x * y * 5) % 256, (x * 3 + y * 91) % 256)
+                   for y in range(24) for x in range(40)])
+    colour = io.BytesIO()
+    noise.save(colour, "JPEG", quality=90, progressive=True)
+    colour = colour.getvalue()
+    colour_scans = jpeg_scans(colour)
+    def colour_cut(scan, keep):
+        header, data, end = colour_scans[scan]
+        return colour[:data + keep] + colour[end:]
+    # The file cut inside its first and its last scan: PIL refuses both
+    # too ("image file is truncated"); the scans cut with the rest after
+    # them it decodes, libjpeg reading zeros on.
+    for scan in (0, len(colour_scans) - 1):
+        try:
+            Image.open(io.BytesIO(colour[:colour_scans[scan][1] + 10])).load()
+            raise SystemExit("PIL decodes a JPEG cut inside scan %d" % scan)
+        except OSError:
+            pass
+    broken = bytearray(colour)
+    broken[colour_scans[1][1]:colour_scans[1][1] + 4] = b"\xff\x00\xff\x00"
 
     table = [
         ([], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
@@ -780,6 +822,20 @@ def refusals(work, cases):
         ([write("cut_scan.jpg", jpeg[:segments[-1][2]] + b"\xff\xd9"), "out.bin"], 2,
          "vornix-image: cut_scan.jpg: truncated JPEG file: the scan at byte %d ends after 0 "
          "of its 6 blocks\n" % (segments[-1][1] + 2)),
+        # Half of each kind of scan's data: DC first (interleaved), AC
+        # first, AC refinement, DC refinement; an AC scan cut to nothing.
+        *[([write("cut_scan%d.jpg" % scan, colour_cut(scan, keep)), "out.bin"], 2,
+           "vornix-image: cut_scan%d.jpg: truncated JPEG file: the scan at byte %d ends after "
+           "%s\n" % (scan, colour_scans[scan][0], units))
+          for scan, keep, units in ((0, 11, "2 of its 6 MCUs"), (1, 23, "6 of its 15 blocks"),
+                                    (5, 76, "7 of its 15 blocks"), (6, 3, "2 of its 6 MCUs"),
+                                    (7, 0, "0 of its 6 blocks"))],
+        ([write("broken_codes.jpg", bytes(broken)), "out.bin"], 2,
+         "vornix-image: broken_codes.jpg: damaged JPEG file: a bad Huffman code in the scan at "
+         "byte %d\n" % colour_scans[1][0]),
+        *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
+           "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
+           "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
         ([write("no_restart.jpg", jpeg_restarts(3, markers=False)), "out.bin"], 2,
          "vornix-image: no_restart.jpg: damaged JPEG file: a restart marker missing in the "
          "scan at byte %d\n" % (jpeg_restarts(3, markers=False).index(b"\xff\xda") + 2)),
