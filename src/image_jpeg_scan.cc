@@ -286,6 +286,15 @@ bool walk_unit_block(Walk& w, const ScanCode& dc, const ScanCode& ac,
   return false;
 }
 
+// The largest sampling factors of the frame's components, across and down.
+void largest_sampling(const JpegFrame& frame, unsigned& h_max,
+                      unsigned& v_max) {
+  for (unsigned c = 0; c < frame.components; ++c) {
+    if (frame.h[c] > h_max) h_max = frame.h[c];
+    if (frame.v[c] > v_max) v_max = frame.v[c];
+  }
+}
+
 // The blocks of component `c` across and down, as a scan of it alone goes.
 std::uint64_t component_blocks(const JpegFrame& frame, unsigned c,
                                unsigned h_max, unsigned v_max) {
@@ -300,10 +309,7 @@ bool start_jpeg_progress(JpegProgress& progress, const JpegFrame& frame) {
   end_jpeg_progress(progress);
   unsigned h_max = 1;
   unsigned v_max = 1;
-  for (unsigned c = 0; c < frame.components; ++c) {
-    if (frame.h[c] > h_max) h_max = frame.h[c];
-    if (frame.v[c] > v_max) v_max = frame.v[c];
-  }
+  largest_sampling(frame, h_max, v_max);
   for (unsigned c = 0; c < frame.components; ++c) {
     const std::uint64_t blocks = component_blocks(frame, c, h_max, v_max);
     progress.nonzero[c] = static_cast<std::uint64_t*>(
@@ -334,10 +340,7 @@ bool check_jpeg_scan(const unsigned char* bytes, std::size_t at,
   };
   unsigned h_max = 1;
   unsigned v_max = 1;
-  for (unsigned c = 0; c < frame.components; ++c) {
-    if (frame.h[c] > h_max) h_max = frame.h[c];
-    if (frame.v[c] > v_max) v_max = frame.v[c];
-  }
+  largest_sampling(frame, h_max, v_max);
   // The scan's components as indices into the frame's.
   const unsigned count = scan[0];
   unsigned index[4] = {};
@@ -356,6 +359,10 @@ bool check_jpeg_scan(const unsigned char* bytes, std::size_t at,
       return damaged("a band of coefficients out of order");
     if (band[2] >> 4 > 13 || w.low > 13)
       return damaged("a bit position past 13");
+    // A refinement gives one bit of each coefficient, the one below the
+    // last scan's: the format allows no other, and libjpeg refuses it.
+    if (refining && w.low + 1 != band[2] >> 4u)
+      return damaged("a refinement of other than one bit");
     if (w.start == 0 && w.end != 0)
       return damaged("DC and AC coefficients in one scan");
     if (w.start != 0 && count != 1)

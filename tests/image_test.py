@@ -660,9 +660,6 @@ def refusals(work, cases):
         return bytes(data)
     # The baseline JPEG as other kinds of frame, and without its
     # quantization tables; the progressive one with 300 scans more.
-    # A progressive colour JPEG, each of its scans of
-    # each kind cut, the rest of the file after it; a scan whose codes
-    # break; the file itself cut.
     segments = jpeg_segments(jpeg)
     sof = next(start for marker, start, end in segments if marker == 0xc0)
     def jpeg_as(marker=None, precision=None):
@@ -683,6 +680,9 @@ def refusals(work, cases):
     scan_101 = (len(progressive) - 2 + (101 - 1 - progressive.count(b"\xff\xda")) *
                 len(empty_scan) + 2)
 
+    # A progressive colour JPEG as PIL writes it (10 scans): a scan of each
+    # kind cut, the rest of the file after it; a scan whose codes break
+    # (16 one bits, which no table of codes has); the file itself cut.
     noise = Image.new("RGB", (40, 24))
     noise.putdata([((x * 37 + y * 11) % 256, (x * y * 5) % 256, (x * 3 + y * 91) % 256)
                    for y in range(24) for x in range(40)])
@@ -693,13 +693,26 @@ def refusals(work, cases):
     def colour_cut(scan, keep):
         header, data, end = colour_scans[scan]
         return colour[:data + keep] + colour[end:]
-    # The file cut inside its first and its last scan: PIL refuses both
-    # too ("image file is truncated"); the scans cut with the rest after
-    # them it decodes, libjpeg reading zeros on.
-    for scan in (0, len(colour_scans) - 1):
+    # A scan's band and bit positions as no decoder takes them.
+    def colour_band(scan, band):
+        header = colour_scans[scan][0]
+        at = header + 3 + 2 * colour[header + 2]
+        return colour[:at] + bytes(band) + colour[at + 3:]
+    bad_bands = ((6, (0, 0, 0x20), "a refinement of other than one bit"),
+                 (1, (5, 1, 0x02), "a band of coefficients out of order"),
+                 (1, (1, 64, 0x00), "a band of coefficients out of order"),
+                 (1, (1, 5, 0x0e), "a bit position past 13"),
+                 (6, (0, 5, 0x10), "DC and AC coefficients in one scan"),
+                 (6, (1, 5, 0x00), "AC coefficients of more than one component"))
+    # The file cut inside its first and its last scan, and those bands:
+    # PIL refuses them too ("image file is truncated"); the scans cut with
+    # the rest after them it decodes, libjpeg reading zeros on.
+    for scan, data in ([(scan, colour[:colour_scans[scan][1] + 10])
+                        for scan in (0, len(colour_scans) - 1)] +
+                       [(scan, colour_band(scan, band)) for scan, band, why in bad_bands]):
         try:
-            Image.open(io.BytesIO(colour[:colour_scans[scan][1] + 10])).load()
-            raise SystemExit("PIL decodes a JPEG cut inside scan %d" % scan)
+            Image.open(io.BytesIO(data)).load()
+            raise SystemExit("PIL decodes a damaged JPEG, scan %d" % scan)
         except OSError:
             pass
     broken = bytearray(colour)
@@ -833,6 +846,9 @@ def refusals(work, cases):
         ([write("broken_codes.jpg", bytes(broken)), "out.bin"], 2,
          "vornix-image: broken_codes.jpg: damaged JPEG file: a bad Huffman code in the scan at "
          "byte %d\n" % colour_scans[1][0]),
+        *[([write("band%d.jpg" % i, colour_band(scan, band)), "out.bin"], 2,
+           "vornix-image: band%d.jpg: damaged JPEG file: %s in the scan at byte %d\n" %
+           (i, why, colour_scans[scan][0])) for i, (scan, band, why) in enumerate(bad_bands)],
         *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
            "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
            "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
