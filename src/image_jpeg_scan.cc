@@ -377,6 +377,9 @@ bool check_jpeg_scan(const unsigned char* bytes, std::size_t at,
     while (c < frame.components && frame.id[c] != scan[1 + 2 * s]) ++c;
     if (c == frame.components)
       return damaged("a component the frame does not have");
+    // Each once, in the frame's order (libjpeg refuses any other).
+    if (s > 0 && c <= index[s - 1])
+      return damaged("components out of the frame's order");
     index[s] = c;
     if ((uses_dc && tables.dc[scan[2 + 2 * s] >> 4] == nullptr) ||
         (uses_ac && tables.ac[scan[2 + 2 * s] & 15] == nullptr)) {

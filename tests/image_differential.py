@@ -98,9 +98,11 @@ def main():
                 if not any(text in run.stderr for text in STRICTER):
                     problem = "refused, PIL decodes it: " + run.stderr.strip()
             elif ours is not None and theirs is None:
-                # The one known gap: a JPEG scan whose entropy-coded data
-                # breaks off is decoded with zeros for what is missing; and
-                # what follows a netpbm file's first image is not read.
+                # The one known gap: JPEGs that PIL refuses for markers its
+                # own parser does not take ("cannot identify image file"),
+                # or, rarely, as a broken data stream, and stb_image
+                # decodes; and what follows a netpbm file's first image is
+                # not read.
                 bit_fields = data[:2] == b"BM" and data[30:34] == b"\3\0\0\0"
                 if data[:3] != b"\xff\xd8\xff" and data[:1] != b"P" and not bit_fields:
                     problem = "converted, PIL refuses it"

@@ -704,12 +704,22 @@ def refusals(work, cases):
                  (1, (1, 5, 0x0e), "a bit position past 13"),
                  (6, (0, 5, 0x10), "DC and AC coefficients in one scan"),
                  (6, (1, 5, 0x00), "AC coefficients of more than one component"))
-    # The file cut inside its first and its last scan, and those bands:
+    # The interleaved DC scan's components (1, 2, 3 with their tables)
+    # swapped and one twice.
+    def colour_components(order):
+        header = colour_scans[0][0]
+        tables = {colour[header + 3 + 2 * i]: colour[header + 4 + 2 * i] for i in range(3)}
+        return (colour[:header + 3] + b"".join(bytes((c, tables[c])) for c in order) +
+                colour[header + 9:])
+    bad_orders = ((2, 1, 3), (1, 1, 3), (1, 3, 3))
+    # The file cut inside its first and its last scan, those bands and
+    # those components:
     # PIL refuses them too ("image file is truncated"); the scans cut with
     # the rest after them it decodes, libjpeg reading zeros on.
     for scan, data in ([(scan, colour[:colour_scans[scan][1] + 10])
                         for scan in (0, len(colour_scans) - 1)] +
-                       [(scan, colour_band(scan, band)) for scan, band, why in bad_bands]):
+                       [(scan, colour_band(scan, band)) for scan, band, why in bad_bands] +
+                       [(0, colour_components(order)) for order in bad_orders]):
         try:
             Image.open(io.BytesIO(data)).load()
             raise SystemExit("PIL decodes a damaged JPEG, scan %d" % scan)
@@ -849,6 +859,10 @@ def refusals(work, cases):
         *[([write("band%d.jpg" % i, colour_band(scan, band)), "out.bin"], 2,
            "vornix-image: band%d.jpg: damaged JPEG file: %s in the scan at byte %d\n" %
            (i, why, colour_scans[scan][0])) for i, (scan, band, why) in enumerate(bad_bands)],
+        *[([write("order%d.jpg" % i, colour_components(order)), "out.bin"], 2,
+           "vornix-image: order%d.jpg: damaged JPEG file: components out of the frame's order "
+           "in the scan at byte %d\n" % (i, colour_scans[0][0]))
+          for i, order in enumerate(bad_orders)],
         *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
            "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
            "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
