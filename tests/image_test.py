@@ -182,6 +182,21 @@ def jpeg_scans(jpeg):
     return scans
 
 
+def progressive_restarts(markers=True):
+    """A grey progressive JPEG of 8 x 16 pixels, both blocks flat at 128,
+    its DC scan and its AC scan with a restart marker between the blocks
+    (or none)."""
+    dqt = b"\xff\xdb\x00\x43\x00" + bytes([1] * 64)
+    sof = b"\xff\xc2\x00\x0b\x08\x00\x10\x00\x08\x01\x01\x11\x00"
+    dri = b"\xff\xdd\x00\x04\x00\x01"
+    dht = (b"\xff\xc4\x00\x14\x00" + bytes([1] + [0] * 15) + b"\x00" +
+           b"\xff\xc4\x00\x14\x10" + bytes([1] + [0] * 15) + b"\x00")
+    data = b"\x7f" + (b"\xff\xd0" if markers else b"") + b"\x7f"
+    dc = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00" + data
+    ac = b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00" + data
+    return b"\xff\xd8" + dqt + sof + dri + dht + dc + ac + b"\xff\xd9"
+
+
 def jpeg_restarts(blocks, markers=True):
     """A grey baseline JPEG of `blocks` 8 x 8 blocks in a row, each only a
     DC difference of 0 and an end of block, with a restart marker after
@@ -382,6 +397,10 @@ def make_cases(directory):
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
     # A restart marker after every block, RST0 to RST7 and round again.
     add("restart.jpg", jpeg_restarts(10), [[(128, 128, 128, 255)] * 80] * 8)
+    # Progressive, 8 x 16 grey, a restart marker after each block of its DC
+    # scan and its AC scan; each table one code of one bit (DC difference
+    # 0, end of block).
+    add("progressive_restart.jpg", progressive_restarts(), [[(128, 128, 128, 255)] * 8] * 16)
     # The same as an extended sequential frame (SOF1), 8 bits a sample.
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         baseline = jpeg_in.read()
@@ -866,6 +885,10 @@ def refusals(work, cases):
         *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
            "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
            "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
+        ([write("no_restart_progressive.jpg", progressive_restarts(markers=False)), "out.bin"],
+         2, "vornix-image: no_restart_progressive.jpg: damaged JPEG file: a restart marker "
+         "missing in the scan at byte %d\n" %
+         (progressive_restarts(markers=False).index(b"\xff\xda") + 2)),
         ([write("no_restart.jpg", jpeg_restarts(3, markers=False)), "out.bin"], 2,
          "vornix-image: no_restart.jpg: damaged JPEG file: a restart marker missing in the "
          "scan at byte %d\n" % (jpeg_restarts(3, markers=False).index(b"\xff\xda") + 2)),
