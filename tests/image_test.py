@@ -20,6 +20,7 @@ image before).
 import argparse
 import io
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -744,6 +745,13 @@ def refusals(work, cases):
             raise SystemExit("PIL decodes a damaged JPEG, scan %d" % scan)
         except OSError:
             pass
+    # Refinement scans whose EOB runs cross blocks with coefficients
+    # already non-zero, each a correction bit: whole, it converts.
+    rng = random.Random(7)
+    refined = Image.new("L", (64, 48))
+    refined.putdata([(x + y + int(rng.random() * 60)) % 256 for y in range(48) for x in range(64)])
+    refined_jpeg = io.BytesIO()
+    refined.save(refined_jpeg, "JPEG", quality=50, progressive=True)
     broken = bytearray(colour)
     broken[colour_scans[1][1]:colour_scans[1][1] + 4] = b"\xff\x00\xff\x00"
 
@@ -882,6 +890,7 @@ def refusals(work, cases):
            "vornix-image: order%d.jpg: damaged JPEG file: components out of the frame's order "
            "in the scan at byte %d\n" % (i, colour_scans[0][0]))
           for i, order in enumerate(bad_orders)],
+        ([write("refined.jpg", refined_jpeg.getvalue()), "refined.bin"], 0, ""),
         *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
            "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
            "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
