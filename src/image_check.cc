@@ -583,12 +583,14 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
 // A JPEG's markers up to its end-of-image marker: a frame of a kind the
 // decoder takes, every segment within the file, no Huffman table of more
 // than 256 codes, no scan that uses a Huffman or quantization table not
-// defined before it, and no more scans than the limit per component. The
+// defined before it, no more scans than the limit per component, and the
+// entropy-coded data of every scan whole and true to its codes. The
 // library (stb_image 2.27) writes past its tables for a table too long and
 // reads outside them for one not defined.
-bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
-                std::uint64_t data_limit, ImageFacts& facts, char* message,
-                std::size_t message_size) {
+bool check_jpeg_markers(const unsigned char* bytes, std::size_t size,
+                        Layout layout, std::uint64_t data_limit,
+                        JpegProgress& progress, ImageFacts& facts,
+                        char* message, std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(
         message, message_size,
@@ -677,6 +679,12 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
         }
         component_table[c] = segment[8 + 3 * c];
       }
+      // Every frame after a progressive one is walked as progressive.
+      if ((marker == 0xc2 || progressive) &&
+          !start_jpeg_progress(progress, frame)) {
+        std::snprintf(message, message_size, "out of memory");
+        return false;
+      }
     }
     if (marker == 0xc2) progressive = true;
     if (marker == 0xdd && length >= 4)
@@ -761,15 +769,24 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
         ++at;
       }
       if (at + 1 >= size) return truncated();
-      // A progressive scan refines what others decoded: not walked.
-      if (!progressive &&
-          !check_sequential_scan(bytes, data, at, frame, segment, tables,
-                                 restart_interval, segment_at, message,
-                                 message_size)) {
+      if (!check_jpeg_scan(bytes, data, at, frame, segment, tables,
+                           restart_interval, segment_at,
+                           progressive ? &progress : nullptr, message,
+                           message_size)) {
         return false;
       }
     }
   }
+}
+
+bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
+                std::uint64_t data_limit, ImageFacts& facts, char* message,
+                std::size_t message_size) {
+  JpegProgress progress;
+  const bool taken = check_jpeg_markers(bytes, size, layout, data_limit,
+                                        progress, facts, message, message_size);
+  end_jpeg_progress(progress);
+  return taken;
 }
 
 }  // namespace

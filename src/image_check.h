@@ -85,14 +85,28 @@ struct JpegTables {
   const unsigned char* ac[16] = {};
 };
 
-// Walks the entropy-coded data of a sequential scan, from byte `at` to the
-// marker at `end`, whose header (after its length) is `scan` and which
-// starts at byte `scan_at`: false with a message where the data breaks its
-// codes, lacks a restart marker or ends before the scan's last block.
-bool check_sequential_scan(const unsigned char* bytes, std::size_t at,
-                           std::size_t end, const JpegFrame& frame,
-                           const unsigned char* scan, const JpegTables& tables,
-                           unsigned restart_interval, std::size_t scan_at,
-                           char* message, std::size_t message_size);
+// What the scans of a progressive JPEG have decoded so far: for each
+// block of each component, in the order a scan of it alone goes, a bit for
+// each coefficient (in zigzag order) that is not zero.
+struct JpegProgress {
+  std::uint64_t* nonzero[4] = {};
+};
+
+// Allocates `progress` for `frame`, all coefficients zero: false for want
+// of memory. end_jpeg_progress frees it.
+bool start_jpeg_progress(JpegProgress& progress, const JpegFrame& frame);
+void end_jpeg_progress(JpegProgress& progress);
+
+// Walks the entropy-coded data of a scan, from byte `at` to the marker at
+// `end`, whose header (after its length) is `scan` and which starts at
+// byte `scan_at`; a progressive scan with `progress`, which it updates,
+// a sequential one with null: false with a message where the data breaks
+// its codes, lacks a restart marker or ends before the scan's last block.
+bool check_jpeg_scan(const unsigned char* bytes, std::size_t at,
+                     std::size_t end, const JpegFrame& frame,
+                     const unsigned char* scan, const JpegTables& tables,
+                     unsigned restart_interval, std::size_t scan_at,
+                     JpegProgress* progress, char* message,
+                     std::size_t message_size);
 
 #endif  // VORNIX_IMAGE_CHECK_H_

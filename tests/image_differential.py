@@ -13,6 +13,7 @@ failure:
     image, forms not supported, sizes a bitmap cannot hold, LZW codes that
     break the table, a BMP header that contradicts itself, a netpbm sample
     above its maxval or missing);
+  - PIL takes a few layouts of BMP bit fields, vornix-image every valid one;
   - of a netpbm file only the first image is read: what follows its last
     sample is not, where PIL refuses tokens it does not take;
   - a netpbm maxval other than 255 and 65535 is scaled to 255 and rounded,
@@ -41,7 +42,7 @@ STRICTER = ("past its palette", "palette index past", "colour index", "past its 
             "does not start with a clear code", "palette colours for its bits",
             "pixels inside its header", "above maxval", "truncated PNM file",
             "truncated JPEG file", "it ends inside its first image",
-            "a graphic control extension of", "planes:")
+            "a graphic control extension of", "planes:", "tRNS before PLTE")
 JPEG_TOLERANCE = 8
 
 
@@ -97,10 +98,13 @@ def main():
                 if not any(text in run.stderr for text in STRICTER):
                     problem = "refused, PIL decodes it: " + run.stderr.strip()
             elif ours is not None and theirs is None:
-                # The one known gap: a JPEG scan whose entropy-coded data
-                # breaks off is decoded with zeros for what is missing; and
-                # what follows a netpbm file's first image is not read.
-                if data[:3] != b"\xff\xd8\xff" and data[:1] != b"P":
+                # The one known gap: JPEGs that PIL refuses for markers its
+                # own parser does not take ("cannot identify image file"),
+                # or, rarely, as a broken data stream, and stb_image
+                # decodes; and what follows a netpbm file's first image is
+                # not read.
+                bit_fields = data[:2] == b"BM" and data[30:34] == b"\3\0\0\0"
+                if data[:3] != b"\xff\xd8\xff" and data[:1] != b"P" and not bit_fields:
                     problem = "converted, PIL refuses it"
             elif ours is not None:
                 kind, size, pixels = theirs

@@ -21,6 +21,7 @@ import argparse
 import io
 import random
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -163,6 +164,37 @@ def jpeg_segments(jpeg):
         if marker == 0xda:
             return segments
         at += 2 + length
+
+
+def jpeg_scans(jpeg):
+    """(header, data, end) of each scan of a JPEG: where its header's length
+    starts, where its entropy-coded data starts and where it ends."""
+    scans, at = [], 2
+    while jpeg[at + 1] != 0xd9:
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        end = at + 2 + length
+        if jpeg[at + 1] == 0xda:
+            data = end
+            while not (jpeg[end] == 0xff and jpeg[end + 1] not in (0, *range(0xd0, 0xd8))):
+                end += 1
+            scans.append((at + 2, data, end))
+        at = end
+    return scans
+
+
+def progressive_restarts(markers=True):
+    """A grey progressive JPEG of 8 x 16 pixels, both blocks flat at 128,
+    its DC scan and its AC scan with a restart marker between the blocks
+    (or none)."""
+    dqt = b"\xff\xdb\x00\x43\x00" + bytes([1] * 64)
+    sof = b"\xff\xc2\x00\x0b\x08\x00\x10\x00\x08\x01\x01\x11\x00"
+    dri = b"\xff\xdd\x00\x04\x00\x01"
+    dht = (b"\xff\xc4\x00\x14\x00" + bytes([1] + [0] * 15) + b"\x00" +
+           b"\xff\xc4\x00\x14\x10" + bytes([1] + [0] * 15) + b"\x00")
+    data = b"\x7f" + (b"\xff\xd0" if markers else b"") + b"\x7f"
+    dc = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00" + data
+    ac = b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00" + data
+    return b"\xff\xd8" + dqt + sof + dri + dht + dc + ac + b"\xff\xd9"
 
 
 def jpeg_restarts(blocks, markers=True):
@@ -365,6 +397,10 @@ def make_cases(directory):
     add("progressive.jpg", image=blocks, quality=100, progressive=True)
     # A restart marker after every block, RST0 to RST7 and round again.
     add("restart.jpg", jpeg_restarts(10), [[(128, 128, 128, 255)] * 80] * 8)
+    # Progressive, 8 x 16 grey, a restart marker after each block of its DC
+    # scan and its AC scan; each table one code of one bit (DC difference
+    # 0, end of block).
+    add("progressive_restart.jpg", progressive_restarts(), [[(128, 128, 128, 255)] * 8] * 16)
     # The same as an extended sequential frame (SOF1), 8 bits a sample.
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         baseline = jpeg_in.read()
@@ -1059,10 +1095,66 @@ def refusals(work, cases):
     no_dqt_sos = len(no_dqt) - (len(jpeg) - segments[-1][1]) + 2
     with open(cases["progressive.jpg"][0], "rb") as jpeg_in:
         progressive = jpeg_in.read()
-    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
+    # Each a DC refinement of its 6 blocks, a bit apiece.
+    empty_scan = b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x10\x00"
     many_scans = progressive[:-2] + empty_scan * 300 + b"\xff\xd9"
     scan_101 = (len(progressive) - 2 + (101 - 1 - progressive.count(b"\xff\xda")) *
                 len(empty_scan) + 2)
+
+    # A progressive colour JPEG as PIL writes it (10 scans): a scan of each
+    # kind cut, the rest of the file after it; a scan whose codes break
+    # (16 one bits, which no table of codes has); the file itself cut.
+    noise = Image.new("RGB", (40, 24))
+    noise.putdata([((x * 37 + y * 11) % 256, (x * y * 5) % 256, (x * 3 + y * 91) % 256)
+                   for y in range(24) for x in range(40)])
+    colour = io.BytesIO()
+    noise.save(colour, "JPEG", quality=90, progressive=True)
+    colour = colour.getvalue()
+    colour_scans = jpeg_scans(colour)
+    def colour_cut(scan, keep):
+        header, data, end = colour_scans[scan]
+        return colour[:data + keep] + colour[end:]
+    # A scan's band and bit positions as no decoder takes them.
+    def colour_band(scan, band):
+        header = colour_scans[scan][0]
+        at = header + 3 + 2 * colour[header + 2]
+        return colour[:at] + bytes(band) + colour[at + 3:]
+    bad_bands = ((6, (0, 0, 0x20), "a refinement of other than one bit"),
+                 (1, (5, 1, 0x02), "a band of coefficients out of order"),
+                 (1, (1, 64, 0x00), "a band of coefficients out of order"),
+                 (1, (1, 5, 0x0e), "a bit position past 13"),
+                 (6, (0, 5, 0x10), "DC and AC coefficients in one scan"),
+                 (6, (1, 5, 0x00), "AC coefficients of more than one component"))
+    # The interleaved DC scan's components (1, 2, 3 with their tables)
+    # swapped and one twice.
+    def colour_components(order):
+        header = colour_scans[0][0]
+        tables = {colour[header + 3 + 2 * i]: colour[header + 4 + 2 * i] for i in range(3)}
+        return (colour[:header + 3] + b"".join(bytes((c, tables[c])) for c in order) +
+                colour[header + 9:])
+    bad_orders = ((2, 1, 3), (1, 1, 3), (1, 3, 3))
+    # The file cut inside its first and its last scan, those bands and
+    # those components:
+    # PIL refuses them too ("image file is truncated"); the scans cut with
+    # the rest after them it decodes, libjpeg reading zeros on.
+    for scan, data in ([(scan, colour[:colour_scans[scan][1] + 10])
+                        for scan in (0, len(colour_scans) - 1)] +
+                       [(scan, colour_band(scan, band)) for scan, band, why in bad_bands] +
+                       [(0, colour_components(order)) for order in bad_orders]):
+        try:
+            Image.open(io.BytesIO(data)).load()
+            raise SystemExit("PIL decodes a damaged JPEG, scan %d" % scan)
+        except OSError:
+            pass
+    # Refinement scans whose EOB runs cross blocks with coefficients
+    # already non-zero, each a correction bit: whole, it converts.
+    rng = random.Random(7)
+    refined = Image.new("L", (64, 48))
+    refined.putdata([(x + y + int(rng.random() * 60)) % 256 for y in range(48) for x in range(64)])
+    refined_jpeg = io.BytesIO()
+    refined.save(refined_jpeg, "JPEG", quality=50, progressive=True)
+    broken = bytearray(colour)
+    broken[colour_scans[1][1]:colour_scans[1][1] + 4] = b"\xff\x00\xff\x00"
 
     table = [
         ([], 1, "vornix-image: an image and a bitmap file are needed\n" + USAGE),
@@ -1185,6 +1277,32 @@ def refusals(work, cases):
         ([write("cut_scan.jpg", jpeg[:segments[-1][2]] + b"\xff\xd9"), "out.bin"], 2,
          "vornix-image: cut_scan.jpg: truncated JPEG file: the scan at byte %d ends after 0 "
          "of its 6 blocks\n" % (segments[-1][1] + 2)),
+        # Half of each kind of scan's data: DC first (interleaved), AC
+        # first, AC refinement, DC refinement; an AC scan cut to nothing.
+        *[([write("cut_scan%d.jpg" % scan, colour_cut(scan, keep)), "out.bin"], 2,
+           "vornix-image: cut_scan%d.jpg: truncated JPEG file: the scan at byte %d ends after "
+           "%s\n" % (scan, colour_scans[scan][0], units))
+          for scan, keep, units in ((0, 11, "2 of its 6 MCUs"), (1, 23, "6 of its 15 blocks"),
+                                    (5, 76, "7 of its 15 blocks"), (6, 3, "2 of its 6 MCUs"),
+                                    (7, 0, "0 of its 6 blocks"))],
+        ([write("broken_codes.jpg", bytes(broken)), "out.bin"], 2,
+         "vornix-image: broken_codes.jpg: damaged JPEG file: a bad Huffman code in the scan at "
+         "byte %d\n" % colour_scans[1][0]),
+        *[([write("band%d.jpg" % i, colour_band(scan, band)), "out.bin"], 2,
+           "vornix-image: band%d.jpg: damaged JPEG file: %s in the scan at byte %d\n" %
+           (i, why, colour_scans[scan][0])) for i, (scan, band, why) in enumerate(bad_bands)],
+        *[([write("order%d.jpg" % i, colour_components(order)), "out.bin"], 2,
+           "vornix-image: order%d.jpg: damaged JPEG file: components out of the frame's order "
+           "in the scan at byte %d\n" % (i, colour_scans[0][0]))
+          for i, order in enumerate(bad_orders)],
+        ([write("refined.jpg", refined_jpeg.getvalue()), "refined.bin"], 0, ""),
+        *[([write("cut_file%d.jpg" % scan, colour[:colour_scans[scan][1] + 10]), "out.bin"], 2,
+           "vornix-image: cut_file%d.jpg: truncated JPEG file: it ends before its end-of-image "
+           "marker\n" % scan) for scan in (0, len(colour_scans) - 1)],
+        ([write("no_restart_progressive.jpg", progressive_restarts(markers=False)), "out.bin"],
+         2, "vornix-image: no_restart_progressive.jpg: damaged JPEG file: a restart marker "
+         "missing in the scan at byte %d\n" %
+         (progressive_restarts(markers=False).index(b"\xff\xda") + 2)),
         ([write("no_restart.jpg", jpeg_restarts(3, markers=False)), "out.bin"], 2,
          "vornix-image: no_restart.jpg: damaged JPEG file: a restart marker missing in the "
          "scan at byte %d\n" % (jpeg_restarts(3, markers=False).index(b"\xff\xda") + 2)),
