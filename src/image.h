@@ -61,8 +61,44 @@ enum class Dither { kNone, kFloydSteinberg, kAtkinson, kBayer4, kBayer8 };
 // The most entries a palette has (index8).
 inline constexpr int kPaletteLimit = 256;
 
+enum class Flip { kNone, kHorizontal, kVertical, kBoth };
+enum class Fit { kStretch, kContain, kCover };
+
+// What is done to the decoded pixels before the layout, in this order:
+// the EXIF orientation, the crop, the turn, the mirroring, the resize.
+struct ImageTransform {
+  bool orient = false;  // --orient: apply a JPEG's EXIF orientation
+  bool crop = false;
+  int crop_x = 0, crop_y = 0, crop_width = 0, crop_height = 0;
+  int rotate = 0;  // 0, 90, 180 or 270 degrees clockwise
+  Flip flip = Flip::kNone;
+  int resize_width = 0;  // 0: no resize
+  int resize_height = 0;
+  Fit fit = Fit::kStretch;
+  bool fit_given = false;
+};
+
+// How one image becomes several bitmaps (vornix-image --tile, --strips).
+enum class PartKind { kWhole, kTiles, kStrips };
+struct ImageParts {
+  PartKind kind = PartKind::kWhole;
+  int tile_width = 0, tile_height = 0;
+  int count = 0;  // cells taken, 0 for all
+  int first = 0;  // index of the first cell taken
+  bool count_given = false, first_given = false;
+};
+
+// The most bitmaps one image gives.
+inline constexpr int kPartLimit = 4096;
+
+// The most pixels an image may have when a crop or resize makes the bitmap
+// smaller than the image (64 Mi: 256 MiB of decoded pixels).
+inline constexpr std::uint64_t kSourcePixelLimit = 64u * 1024 * 1024;
+
 struct ImageOptions {
   Layout layout;
+  ImageTransform transform;
+  ImageParts parts;
   // In the mono layouts an opaque pixel whose luminance is below this
   // (0 to 256) is ink.
   int threshold = 128;
@@ -78,14 +114,17 @@ struct ImageOptions {
 };
 
 // The options of the image path, the same in every program: the name,
-// and what its value is called in a usage text (null for a flag).
+// what its value is called in a usage text (null for a flag), and whether
+// it makes several bitmaps of one image, which only vornix-image writes.
 struct ImageOption {
   const char* name;
   const char* value;
+  bool parts;
 };
 
-// The image option called `name` ("--format", ...), or null.
-const ImageOption* find_image_option(const char* name);
+// The image option called `name` ("--format", ...), or null; the options
+// of parts only `with_parts`.
+const ImageOption* find_image_option(const char* name, bool with_parts);
 
 // Takes `value` (null for a flag) for the image option `name`, which
 // find_image_option() knows, into `options`. False with what is wrong in
@@ -95,12 +134,14 @@ bool parse_image_option(const char* name, const char* value,
 
 // Checks the options together once all are given: dithering only in a
 // layout that has fewer than 8 bits a channel, a palette or quantizer only
-// in an index layout, no more palette entries than it holds.
+// in an index layout, no more palette entries than it holds; --fit only
+// with --resize, a count or first cell only with --tile, one kind of parts.
 bool check_image_options(const ImageOptions& options, std::string& problem);
 
 // The image options for a usage text, as "[--format LAYOUT] ..." lines
-// after `indent` blanks, and the lists of the values named there.
-std::string image_usage(std::size_t indent);
+// after `indent` blanks, and the lists of the values named there; the
+// options of parts only `with_parts`.
+std::string image_usage(std::size_t indent, bool with_parts);
 
 // The largest input file taken, in bytes; a bitmap's pixels never need more.
 inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;
@@ -132,33 +173,64 @@ struct Pixels {
   unsigned char* rgba;  // width * height * 4 bytes
 };
 
+// The bitmaps one image gives, and where each lies in the transformed
+// pixels: the whole, cells of a sheet row by row, or strips of rows.
+struct PartPlan {
+  PartKind kind = PartKind::kWhole;
+  int count = 1;
+  int width = 0, height = 0;            // the transformed pixels
+  int part_width = 0, part_height = 0;  // a part (the last strip may be less)
+  int columns = 1;                      // cells in a row of the sheet
+  int first = 0;                        // the first cell taken
+};
+
+// The rectangle of part `index` of `plan`, and its number in the file
+// names (a cell's index in the sheet, a strip's from 0).
+struct PartRect {
+  int x, y, width, height, number;
+};
+PartRect part_rect(const PartPlan& plan, int index);
+
+// Plans the parts of a width x height image (after the transforms) and
+// checks every part against the bitmap limits and kPartLimit. False with a
+// message when a part does not fit or a sheet is not whole cells.
+bool plan_parts(const ImageOptions& options, std::uint64_t width,
+                std::uint64_t height, PartPlan& plan, char* message,
+                std::size_t message_size);
+
 // The file's format by its first bytes, or null for none of those taken.
 const char* image_format(const unsigned char* bytes, std::size_t size);
 
-// Decodes the image in `bytes` for `layout`: checks its size against the
-// bitmap limit before any pixel is decoded, then fills `pixels` (its buffer
-// allocated with std::malloc, the caller frees it). Returns false with a
-// message in `message` when the image is refused or broken.
-bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size);
+// Decodes the image in `bytes`: checks its size, transformed and cut into
+// its parts, against the bitmap limits before any pixel is decoded, then
+// fills `pixels` (its buffer allocated with std::malloc, the caller frees
+// it) with the pixels as decoded, and `orientation` with a JPEG's EXIF
+// orientation (1 for none). False with a message when the image is refused
+// or broken.
+bool decode_image(const unsigned char* bytes, std::size_t size,
+                  const ImageOptions& options, Pixels& pixels, int& orientation,
+                  char* message, std::size_t message_size);
 
 // The netpbm formats P1 to P6, as decode_image() but for these alone.
-bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
-                Pixels& pixels, char* message, std::size_t message_size);
+bool decode_pnm(const unsigned char* bytes, std::size_t size,
+                const ImageOptions& options, Pixels& pixels, char* message,
+                std::size_t message_size);
 
 // Checks the structure around what the decoding library reads, which takes
 // truncated and damaged files without a word: the chunks and checksums of a
 // PNG, the blocks of a GIF up to its first image, the pixel array of a BMP,
 // the end marker of a JPEG. False with a message for a broken file.
-// A PNG's or BMP's sides are checked against `layout` here too, since the
+// A PNG's or BMP's sides are checked (check_image_size) here too, since the
 // library takes them for damage when they are very large.
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, char* message,
+                           const ImageOptions& options, char* message,
                            std::size_t message_size);
 
-// Refuses, with a message, an image whose sides or pixel data in `layout`
-// do not fit a bitmap.
-bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
+// Refuses, with a message, an image of width x height pixels and EXIF
+// `orientation` whose bitmaps, after the options' transforms and parts, do
+// not fit, or that has more than kSourcePixelLimit pixels to make smaller.
+bool check_image_size(std::uint64_t width, std::uint64_t height,
+                      int orientation, const ImageOptions& options,
                       char* message, std::size_t message_size);
 
 // Fills `bitmap` with the header's width and height and the pixel data of
@@ -168,10 +240,32 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
 bool lay_out_pixels(const Pixels& pixels, const ImageOptions& options,
                     Bitmap& bitmap, char* message, std::size_t message_size);
 
-// The whole conversion of the image file held in `bytes`; false with a
-// message, and `bitmap` undefined, when the image is refused.
+// An image decoded, transformed and planned into parts.
+struct PreparedImage {
+  Pixels pixels{};
+  PartPlan plan;
+  // A note for the user that does not stop the conversion, or empty.
+  std::string warning;
+};
+
+// Decodes the image file held in `bytes`, applies the options' transforms
+// and plans its parts. False with a message when the image is refused; on
+// success the caller frees `image.pixels.rgba` with std::free.
+bool prepare_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, PreparedImage& image,
+                   char* message, std::size_t message_size);
+
+// Lays out part `index` of a prepared image into `bitmap`.
+bool lay_out_part(const PreparedImage& image, int index,
+                  const ImageOptions& options, Bitmap& bitmap, char* message,
+                  std::size_t message_size);
+
+// The whole conversion of the image file held in `bytes` into one bitmap;
+// false with a message, and `bitmap` undefined, when the image is refused.
+// A warning that does not stop it goes into `warning`.
 bool convert_image(const unsigned char* bytes, std::size_t size,
-                   const ImageOptions& options, Bitmap& bitmap, char* message,
+                   const ImageOptions& options, Bitmap& bitmap,
+                   std::string& warning, char* message,
                    std::size_t message_size);
 
 #endif  // VORNIX_IMAGE_H_

@@ -130,8 +130,9 @@ bool check_gif(const unsigned char* bytes, std::size_t size, char* message,
 }
 
 // An uncompressed BMP must hold every row of its pixel array.
-bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
-               char* message, std::size_t message_size) {
+bool check_bmp(const unsigned char* bytes, std::size_t size,
+               const ImageOptions& options, char* message,
+               std::size_t message_size) {
   if (size < 14 + 16) {
     std::snprintf(message, message_size,
                   "truncated BMP file: its header is cut short");
@@ -162,7 +163,7 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     bits = bytes[28] | bytes[29] << 8;
     compression = little_endian32(bytes + 30);
   }
-  if (!check_image_size(width, height, layout, message, message_size))
+  if (!check_image_size(width, height, 1, options, message, message_size))
     return false;
   // Compressed pixel arrays the decoder refuses with its own message.
   if (compression != 0 && compression != 3) return true;
@@ -268,21 +269,21 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, char* message,
 }  // namespace
 
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, char* message,
+                           const ImageOptions& options, char* message,
                            std::size_t message_size) {
   const char* format = image_format(bytes, size);
   if (format == nullptr) return true;
   if (std::strcmp(format, "PNG") == 0) {
     // The first chunk, IHDR, starts with the width and the height.
     if (size >= 24 && std::memcmp(bytes + 12, "IHDR", 4) == 0 &&
-        !check_image_size(big_endian32(bytes + 16), big_endian32(bytes + 20),
-                          layout, message, message_size)) {
+        !check_image_size(big_endian32(bytes + 16), big_endian32(bytes + 20), 1,
+                          options, message, message_size)) {
       return false;
     }
     return check_png(bytes, size, message, message_size);
   }
   if (std::strcmp(format, "BMP") == 0) {
-    return check_bmp(bytes, size, layout, message, message_size);
+    return check_bmp(bytes, size, options, message, message_size);
   }
   if (std::strcmp(format, "GIF") == 0)
     return check_gif(bytes, size, message, message_size);

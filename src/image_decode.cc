@@ -9,6 +9,7 @@
 
 #include "image.h"
 #include "image_stb.h"
+#include "image_transform.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ const char* image_format(const unsigned char* bytes, std::size_t size) {
   return nullptr;
 }
 
-bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  Pixels& pixels, char* message, std::size_t message_size) {
+bool decode_image(const unsigned char* bytes, std::size_t size,
+                  const ImageOptions& options, Pixels& pixels, int& orientation,
+                  char* message, std::size_t message_size) {
+  orientation = 1;
   const char* format = image_format(bytes, size);
   if (format == nullptr) {
     std::snprintf(message, message_size,
@@ -79,9 +82,9 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
   if (std::strcmp(format, "PNM") == 0) {
-    return decode_pnm(bytes, size, layout, pixels, message, message_size);
+    return decode_pnm(bytes, size, options, pixels, message, message_size);
   }
-  if (!check_image_structure(bytes, size, layout, message, message_size))
+  if (!check_image_structure(bytes, size, options, message, message_size))
     return false;
 
   const int length = static_cast<int>(size);
@@ -94,9 +97,11 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
                   stbi_failure_reason());
     return false;
   }
+  if (std::strcmp(format, "JPEG") == 0)
+    orientation = jpeg_orientation(bytes, size);
   if (!check_image_size(static_cast<std::uint64_t>(width),
-                        static_cast<std::uint64_t>(height), layout, message,
-                        message_size)) {
+                        static_cast<std::uint64_t>(height), orientation,
+                        options, message, message_size)) {
     return false;
   }
 
@@ -152,16 +157,72 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   return true;
 }
 
-bool convert_image(const unsigned char* bytes, std::size_t size,
-                   const ImageOptions& options, Bitmap& bitmap, char* message,
-                   std::size_t message_size) {
-  Pixels pixels{};
-  if (!decode_image(bytes, size, options.layout, pixels, message,
+bool prepare_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, PreparedImage& image,
+                   char* message, std::size_t message_size) {
+  int orientation = 1;
+  if (!decode_image(bytes, size, options, image.pixels, orientation, message,
                     message_size)) {
     return false;
   }
-  bool laid_out =
-      lay_out_pixels(pixels, options, bitmap, message, message_size);
-  std::free(pixels.rgba);
+  if (orientation != 1 && !options.transform.orient) {
+    image.warning = "its EXIF orientation (" + std::to_string(orientation) +
+                    ") is not applied; --orient applies it";
+  }
+  if (!transform_pixels(image.pixels, options.transform, orientation, message,
+                        message_size) ||
+      !plan_parts(options, static_cast<std::uint64_t>(image.pixels.width),
+                  static_cast<std::uint64_t>(image.pixels.height), image.plan,
+                  message, message_size)) {
+    std::free(image.pixels.rgba);
+    image.pixels.rgba = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool lay_out_part(const PreparedImage& image, int index,
+                  const ImageOptions& options, Bitmap& bitmap, char* message,
+                  std::size_t message_size) {
+  if (image.plan.kind == PartKind::kWhole)
+    return lay_out_pixels(image.pixels, options, bitmap, message, message_size);
+  const PartRect rect = part_rect(image.plan, index);
+  const auto row_bytes = static_cast<std::size_t>(rect.width) * 4;
+  Pixels part{rect.width, rect.height,
+              static_cast<unsigned char*>(std::malloc(
+                  row_bytes * static_cast<std::size_t>(rect.height)))};
+  if (part.rgba == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  const auto stride = static_cast<std::size_t>(image.pixels.width) * 4;
+  for (int y = 0; y < rect.height; ++y) {
+    std::memcpy(part.rgba + static_cast<std::size_t>(y) * row_bytes,
+                image.pixels.rgba +
+                    static_cast<std::size_t>(rect.y + y) * stride +
+                    static_cast<std::size_t>(rect.x) * 4,
+                row_bytes);
+  }
+  const bool laid_out =
+      lay_out_pixels(part, options, bitmap, message, message_size);
+  std::free(part.rgba);
+  return laid_out;
+}
+
+bool convert_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, Bitmap& bitmap,
+                   std::string& warning, char* message,
+                   std::size_t message_size) {
+  PreparedImage image;
+  if (!prepare_image(bytes, size, options, image, message, message_size))
+    return false;
+  warning = image.warning;
+  const bool laid_out =
+      image.plan.count == 1 &&
+      lay_out_part(image, 0, options, bitmap, message, message_size);
+  if (image.plan.count != 1)
+    std::snprintf(message, message_size, "it gives %d bitmaps, not one",
+                  image.plan.count);
+  std::free(image.pixels.rgba);
   return laid_out;
 }

@@ -56,8 +56,9 @@ unsigned scale(std::uint32_t sample, std::uint32_t maxval) {
 
 }  // namespace
 
-bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
-                Pixels& pixels, char* message, std::size_t message_size) {
+bool decode_pnm(const unsigned char* bytes, std::size_t size,
+                const ImageOptions& options, Pixels& pixels, char* message,
+                std::size_t message_size) {
   if (size < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6') {
     std::snprintf(message, message_size, "not a PNM file");
     return false;
@@ -79,7 +80,7 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
     std::snprintf(message, message_size, "damaged PNM header");
     return false;
   }
-  if (!check_image_size(width, height, layout, message, message_size)) {
+  if (!check_image_size(width, height, 1, options, message, message_size)) {
     return false;
   }
   if (maxval == 0 || maxval > 65535) {

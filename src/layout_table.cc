@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The one table of layouts, the size rule every layout follows, and the
-// size checks made from an image's header before it is decoded.
+// The one table of layouts and the size rule every layout follows.
 #include "layout_table.h"
 
 #include <cstdio>
@@ -75,9 +74,6 @@ constexpr LayoutRow kRows[] = {
      "256-entry palette, then a byte a pixel"},
 };
 
-// The largest side the header's 16-bit fields can give.
-constexpr std::uint64_t kSideLimit = 65535;
-
 }  // namespace
 
 const LayoutRow& layout_row(LayoutId id) {
@@ -146,36 +142,4 @@ std::uint64_t layout_size(Layout layout, std::uint64_t width,
   return size +
          static_cast<std::uint64_t>(palette_entries(row)) *
              static_cast<std::uint64_t>(palette_entry_bytes(layout.palette));
-}
-
-bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      char* message, std::size_t message_size) {
-  if (width == 0 || height == 0) {
-    std::snprintf(message, message_size,
-                  "the image has no pixels (%llu x %llu)",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height));
-    return false;
-  }
-  if (width > kSideLimit || height > kSideLimit) {
-    std::snprintf(message, message_size,
-                  "%llu x %llu pixels: a bitmap's width and height are at most "
-                  "%llu",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height),
-                  static_cast<unsigned long long>(kSideLimit));
-    return false;
-  }
-  std::uint64_t size = layout_size(layout, width, height);
-  if (size > static_cast<std::uint64_t>(kDataLimit)) {
-    std::snprintf(message, message_size,
-                  "%llu x %llu pixels are %llu bytes in %s, more than the %d "
-                  "bytes a bitmap holds",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height),
-                  static_cast<unsigned long long>(size), layout_name(layout),
-                  kDataLimit);
-    return false;
-  }
-  return true;
 }

@@ -33,7 +33,7 @@ std::string usage() {
          "PREFIX]\n"
          "                       [--piece-suffix SUFFIX]] [--] [BITMAP]...\n"
          "images:\n" +
-         image_usage(2);
+         image_usage(2, false);
 }
 
 void print_usage() {
@@ -114,12 +114,15 @@ bool read_image(const std::string& name, Bitmap& bitmap) {
   char message[512];
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
+  std::string warning;
   bool converted =
       read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
-      convert_image(bytes, size, image_options, bitmap, message,
+      convert_image(bytes, size, image_options, bitmap, warning, message,
                     sizeof message);
   std::free(bytes);
   if (!converted) print_error(name + ": " + message);
+  if (converted && !warning.empty())
+    print_error(name + ": warning: " + warning);
   return converted;
 }
 
@@ -364,7 +367,7 @@ int main(int argc, char* argv[]) {
       prefix = value;
     } else if (take_value(argc, argv, at, "--piece-suffix", value)) {
       suffix = value;
-    } else if (const ImageOption* option = find_image_option(argv[at])) {
+    } else if (const ImageOption* option = find_image_option(argv[at], false)) {
       if (option->value != nullptr) {
         take_value(argc, argv, at, option->name, value);
         if (value == nullptr) {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// vornix-image: converts one image into one bitmap file, in the pixel
-// layout a display takes.
+// vornix-image: converts one image into a bitmap file, or into one for each
+// cell or strip of it, in the pixel layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "image.h"
@@ -16,7 +17,8 @@
 namespace {
 
 std::string usage() {
-  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" + image_usage(2);
+  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" +
+         image_usage(2, true);
 }
 
 // Exit statuses.
@@ -52,6 +54,18 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   return finish_output(false) != OutputResult::kFailed;
 }
 
+// The file of part `number`: `name` with "-<number>" before its
+// extension, or at its end when it has none.
+std::string part_file_name(const std::string& name, int number) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = dot != std::string::npos &&
+                                 (slash == std::string::npos || dot > slash + 1)
+                             ? dot
+                             : name.size();
+  return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,7 +98,7 @@ int main(int argc, char* argv[]) {
       value = arg + equals + 1;
       name.resize(equals);
     }
-    const ImageOption* option = find_image_option(name.c_str());
+    const ImageOption* option = find_image_option(name.c_str(), true);
     if (option == nullptr || (option->value == nullptr && value != nullptr))
       return usage_error("unknown option ", arg);
     if (option->value != nullptr && value == nullptr) {
@@ -108,17 +122,47 @@ int main(int argc, char* argv[]) {
     print_error(files[0], message);
     return kImageRefused;
   }
-  static Bitmap bitmap;
-  bool converted =
-      convert_image(bytes, size, options, bitmap, message, sizeof message);
+  PreparedImage image;
+  bool prepared =
+      prepare_image(bytes, size, options, image, message, sizeof message);
   std::free(bytes);
-  if (!converted) {
+  if (!prepared) {
     print_error(files[0], message);
     return kImageRefused;
   }
-  if (!write_bitmap_file(files[1], bitmap)) {
-    print_error(files[1], "cannot be written");
-    return kNotWritten;
+  if (!image.warning.empty()) {
+    const std::string warning = "warning: " + image.warning;
+    print_error(files[0], warning.c_str());
+  }
+  // Every part is laid out before any file is written, so that a refused
+  // part leaves no files behind.
+  std::vector<Bitmap> bitmaps(static_cast<std::size_t>(image.plan.count));
+  for (int i = 0; i < image.plan.count; ++i) {
+    if (!lay_out_part(image, i, options, bitmaps[static_cast<std::size_t>(i)],
+                      message, sizeof message)) {
+      std::free(image.pixels.rgba);
+      if (image.plan.count > 1) {
+        const std::string text =
+            "part " + std::to_string(part_rect(image.plan, i).number) + ": " +
+            message;
+        print_error(files[0], text.c_str());
+      } else {
+        print_error(files[0], message);
+      }
+      return kImageRefused;
+    }
+  }
+  std::free(image.pixels.rgba);
+  for (int i = 0; i < image.plan.count; ++i) {
+    const std::string name =
+        image.plan.kind == PartKind::kWhole
+            ? std::string(files[1])
+            : part_file_name(files[1], part_rect(image.plan, i).number);
+    if (!write_bitmap_file(name.c_str(),
+                           bitmaps[static_cast<std::size_t>(i)])) {
+      print_error(name.c_str(), "cannot be written");
+      return kNotWritten;
+    }
   }
   return 0;
 }

@@ -92,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   char message[512];
   // The empty file still needs a valid pointer.
   static const unsigned char kNoBytes[1] = {};
+  std::string warning;
   if (!convert_image(file.empty() ? kNoBytes : file.data(), file.size(),
-                     options, bitmap, message, sizeof message)) {
+                     options, bitmap, warning, message, sizeof message)) {
     if (message[0] == '\0' || std::strlen(message) >= sizeof message - 1) {
       std::fprintf(stderr, "refused without a message\n");
       std::abort();
