@@ -152,9 +152,10 @@ Fitted fit_size(const ImageTransform& t, std::uint64_t width,
   const std::uint64_t w = static_cast<std::uint64_t>(t.resize_width);
   const std::uint64_t h = static_cast<std::uint64_t>(t.resize_height);
   if (t.fit == Fit::kStretch) return {t.resize_width, t.resize_height, 0, 0};
-  // The side that limits: for contain the one whose ratio is smaller, for
-  // cover the larger; the other side rounds to the nearest pixel.
-  const bool width_limits = (width * h <= height * w) != (t.fit == Fit::kCover);
+  // The side that sets the scale: for contain the one whose ratio (target
+  // over image) is smaller, for cover the larger; the other side rounds to
+  // the nearest pixel.
+  const bool width_limits = (w * height <= h * width) != (t.fit == Fit::kCover);
   std::uint64_t sw = w;
   std::uint64_t sh = h;
   if (width_limits) {

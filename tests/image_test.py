@@ -508,6 +508,201 @@ def stored_entry(entry, palette_format):
     return (r, g, b, a)
 
 
+# ------------------------------------------------- transforms and parts
+
+def image_of(rows):
+    image = Image.new("RGBA", (len(rows[0]), len(rows)))
+    image.putdata([p for row in rows for p in row])
+    return image
+
+
+def rows_of(image):
+    width, height = image.size
+    values = list(image.getdata())
+    return [values[y * width:(y + 1) * width] for y in range(height)]
+
+
+def moved(rows, *methods):
+    image = image_of(rows)
+    for method in methods:
+        image = image.transpose(method)
+    return rows_of(image)
+
+
+def cropped(rows, x, y, width, height):
+    return [row[x:x + width] for row in rows[y:y + height]]
+
+
+T = Image.Transpose
+# The transforms that move pixels without resampling them: the arguments,
+# and the image they must give, from the image as decoded. A resize to the
+# image's own size or one that keeps one side's scale resamples nothing
+# (Catmull-Rom interpolates), so contain's padding and cover's window are
+# exact too.
+TRANSFORMS = [
+    (["--rotate", "90"], lambda r: moved(r, T.ROTATE_270)),
+    (["--rotate", "180"], lambda r: moved(r, T.ROTATE_180)),
+    (["--rotate=270"], lambda r: moved(r, T.ROTATE_90)),
+    (["--flip", "horizontal"], lambda r: moved(r, T.FLIP_LEFT_RIGHT)),
+    (["--flip=vertical"], lambda r: moved(r, T.FLIP_TOP_BOTTOM)),
+    (["--flip", "horizontal", "--flip", "vertical"], lambda r: moved(r, T.ROTATE_180)),
+    (["--crop", "2,1,7,5"], lambda r: cropped(r, 2, 1, 7, 5)),
+    (["--crop=0,0,1,1"], lambda r: cropped(r, 0, 0, 1, 1)),
+    # Crop, then turn, then mirror, whatever the order given.
+    (["--flip", "vertical", "--rotate", "90", "--crop", "1,2,5,4"],
+     lambda r: moved(cropped(r, 1, 2, 5, 4), T.ROTATE_270, T.FLIP_TOP_BOTTOM)),
+    (["--resize", "SAME"], lambda r: r),
+    (["--resize", "WIDEx40", "--fit", "contain"],
+     lambda r: [[(0, 0, 0, 0)] * len(r[0])] * ((40 - len(r)) // 2) + r +
+     [[(0, 0, 0, 0)] * len(r[0])] * (40 - len(r) - (40 - len(r)) // 2)),
+    (["--resize", "6xHIGH", "--fit=cover"],
+     lambda r: cropped(r, (len(r[0]) - 6) // 2, 0, 6, len(r))),
+    (["--rotate", "90", "--resize", "HIGHxWIDE", "--fit", "stretch"],
+     lambda r: moved(r, T.ROTATE_270)),
+]
+
+
+def sized(arguments, rows):
+    size = {"SAME": "%dx%d" % (len(rows[0]), len(rows)), "WIDE": str(len(rows[0])),
+            "HIGH": str(len(rows))}
+    result = []
+    for argument in arguments:
+        for word, value in size.items():
+            argument = argument.replace(word, value)
+        result.append(argument)
+    return result
+
+
+def check_transforms(program, work, cases):
+    for name in ("rgba_hard.png", "rgb.png", "transparent.gif"):
+        path, rows = cases[name]
+        for arguments, expected in TRANSFORMS:
+            for layout in ("mono", "gray4", "rgb565", "rgba8888", "index4-lsb"):
+                extra = ["--quantize", "median-cut"] if layout.startswith("index") else []
+                check_conversion(program, work, name, path, expected(rows), layout,
+                                 extra + sized(arguments, rows))
+
+
+def exif_segment(orientation, big_endian):
+    """An APP1 segment whose EXIF block holds one orientation tag."""
+    order = ">" if big_endian else "<"
+    tiff = ((b"MM" if big_endian else b"II") + struct.pack(order + "HI", 42, 8) +
+            struct.pack(order + "H", 1) +
+            struct.pack(order + "HHI", 0x0112, 3, 1) +
+            struct.pack(order + "H", orientation) + b"\0\0" + struct.pack(order + "I", 0))
+    body = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body
+
+
+# Where each EXIF orientation's stored picture must move to be seen upright.
+ORIENTATIONS = {
+    1: [], 2: [T.FLIP_LEFT_RIGHT], 3: [T.ROTATE_180], 4: [T.FLIP_TOP_BOTTOM],
+    5: [T.TRANSPOSE], 6: [T.ROTATE_270], 7: [T.TRANSVERSE], 8: [T.ROTATE_90],
+}
+
+
+def check_orientation(program, work, cases):
+    """Every EXIF orientation in both byte orders, applied by --orient and
+    before a crop; without --orient the pixels as stored, and a warning."""
+    path, rows = cases["baseline.jpg"]
+    with open(path, "rb") as jpeg_in:
+        jpeg = jpeg_in.read()
+    for orientation, methods in ORIENTATIONS.items():
+        for big_endian in (False, True):
+            name = "exif%d%s.jpg" % (orientation, "mm" if big_endian else "ii")
+            with open(os.path.join(work, name), "wb") as out:
+                out.write(jpeg[:2] + exif_segment(orientation, big_endian) + jpeg[2:])
+            upright = moved(rows, *methods)
+            check_conversion(program, work, name, name, upright, "gray8", ["--orient"])
+            check_conversion(program, work, name, name, cropped(upright, 3, 2, 9, 7), "gray8",
+                             ["--orient", "--crop", "3,2,9,7"])
+            warning = ("" if orientation == 1 else
+                       "vornix-image: %s: warning: its EXIF orientation (%d) is not "
+                       "applied; --orient applies it\n" % (name, orientation))
+            check_parts(program, work, name, name, [("out.bin", rows)], "gray8", [],
+                        expected_stderr=warning)
+    # A tag whose IFD lies past the segment's end, and one of another type,
+    # are no orientation at all.
+    segment = bytearray(exif_segment(6, False))
+    segment[14:18] = struct.pack("<I", 200)
+    wrong_type = bytearray(exif_segment(6, True))
+    wrong_type[22:24] = struct.pack(">H", 4)
+    for name, data in (("far_ifd.jpg", segment), ("long_tag.jpg", wrong_type)):
+        with open(os.path.join(work, name), "wb") as out:
+            out.write(jpeg[:2] + bytes(data) + jpeg[2:])
+        check_conversion(program, work, name, name, rows, "gray8", ["--orient"])
+
+
+def check_resize(program, work):
+    """Resampling against PIL's bicubic filter (Catmull-Rom too) on an
+    opaque image, and alpha-weighted: a transparent pixel's colour never
+    shows in its opaque neighbours."""
+    smooth = Image.new("RGB", (40, 30))
+    smooth.putdata([(x * 6, y * 8, (x + y) * 3) for y in range(30) for x in range(40)])
+    smooth.save(os.path.join(work, "smooth.png"))
+    for size in ((20, 15), (64, 48), (40, 10), (7, 30)):
+        status, _, stderr = program.run(["--format", "rgb888", "--resize", "%dx%d" % size,
+                                         "smooth.png", "smooth.bin"], work)
+        want = list(smooth.resize(size, Image.BICUBIC).getdata())
+        with open(os.path.join(work, "smooth.bin"), "rb") as result:
+            data = result.read()
+        got = [tuple(data[16 + i * 3:19 + i * 3]) for i in range(len(want))]
+        worst = max(abs(a - b) for p, q in zip(got, want) for a, b in zip(p, q))
+        if status != 0 or data[:4] != struct.pack(">HH", *size) or worst > 3:
+            fail("smooth.png resized to %r: %d %r, %d from PIL's" % (size, status, stderr, worst))
+    halves = Image.new("RGBA", (8, 8))
+    halves.putdata([(255, 0, 0, 0) if x < 4 else (0, 0, 255, 255)
+                    for y in range(8) for x in range(8)])
+    halves.save(os.path.join(work, "halves.png"))
+    for size in ("4x4", "12x12", "3x8"):
+        program.run(["--format", "rgba8888", "--resize", size, "halves.png", "halves.bin"], work)
+        with open(os.path.join(work, "halves.bin"), "rb") as result:
+            data = result.read()[16:]
+        reds = [data[i] for i in range(0, len(data), 4) if data[i + 3] > 0 and data[i] > 0]
+        if not data or reds:
+            fail("halves.png resized to %s: red of transparent pixels shows: %r" % (size, reds))
+
+
+def check_sheets(program, work, cases):
+    """--tile cuts row by row; --strips cuts what one bitmap cannot hold."""
+    path, rows = cases["rgb.png"]
+    sheet = image_of([row[:12] for row in rows[:10]] * 2)
+    sheet.save(os.path.join(work, "sheet.png"))
+    sheet_rows = rows_of(sheet)
+    cells = [cropped(sheet_rows, x * 4, y * 5, 4, 5) for y in range(4) for x in range(3)]
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cell) for i, cell in enumerate(cells)], "mono",
+                ["--tile", "4x5"])
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cells[i]) for i in range(5, 9)], "rgb565",
+                ["--tile=4x5", "--tile-first", "5", "--tile-count=4"])
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cells[i]) for i in range(10, 12)], "index2",
+                ["--tile", "4x5", "--tile-first", "10", "--quantize", "median-cut"])
+    # The cells of the sheet turned: the transforms come first.
+    turned = moved(sheet_rows, T.ROTATE_270)
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cropped(turned, i % 2 * 10, i // 2 * 6, 10, 6))
+                 for i in range(4)], "gray2", ["--rotate", "90", "--tile", "10x6"])
+    # 300 bytes a row in rgb888: 109 rows a strip; pages of 8 rows and 300
+    # bytes in mono-pages: 109 pages, 872 rows.
+    for width, height, layout, strip in ((100, 250, "rgb888", 109), (300, 900, "mono-pages", 872),
+                                         (13, 11, "rgb888", 11)):
+        tall = gradient(width, height, "RGBA")
+        tall.save(os.path.join(work, "tall.png"))
+        tall_rows = rows_of(tall)
+        strips = [("out-%d.bin" % i, tall_rows[y:y + strip])
+                  for i, y in enumerate(range(0, height, strip))]
+        check_parts(program, work, "tall.png", "tall.png", strips, layout, ["--strips"])
+    # The name of each part: "-N" before the extension, or at the end.
+    status, _, stderr = program.run(["--tile", "6x10", "sheet.png", "dir.x/cell"], work) \
+        if os.makedirs(os.path.join(work, "dir.x"), exist_ok=True) is None else (1, "", "")
+    if status != 0 or sorted(os.listdir(os.path.join(work, "dir.x"))) != \
+            ["cell-%d" % i for i in range(4)]:
+        fail("parts of dir.x/cell: %d %r %r" % (status, stderr,
+                                               os.listdir(os.path.join(work, "dir.x"))))
+
+
 # ------------------------------------------------------------- running
 
 class Program:
@@ -531,25 +726,56 @@ class Program:
 def check_conversion(program, work, name, path, rows, layout, extra, options=None):
     """Converts the image with `extra` arguments and reads the bitmap file
     back, pixel by pixel, against `options` (what `extra` asks for)."""
+    check_parts(program, work, name, path, [("out.bin", rows)], layout, extra, options)
+
+
+def check_parts(program, work, name, path, parts, layout, extra, options=None,
+                output="out.bin", expected_stderr=""):
+    """Converts the image into `output` and reads back each bitmap file of
+    `parts`, (file name, RGBA rows), as check_conversion() does."""
     options = options or Options()
     label = "%s %s %s" % (name, layout, " ".join(extra))
-    output = os.path.join(work, "out.bin")
-    if os.path.exists(output):
-        os.remove(output)
-    status, stdout, stderr = program.run(["--format", layout] + extra + [path, output], work)
-    if status != 0 or stdout or stderr:
+    for entry in os.listdir(work):
+        if entry.startswith(output.split(".")[0]) and entry.endswith(".bin"):
+            os.remove(os.path.join(work, entry))
+    status, stdout, stderr = program.run(["--format", layout] + extra +
+                                         [path, os.path.join(work, output)], work)
+    if status != 0 or stdout or stderr != expected_stderr:
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
-    with open(output, "rb") as data_file:
-        data = data_file.read()
+    made = sorted(entry for entry in os.listdir(work)
+                  if entry.startswith(output.split(".")[0]) and entry.endswith(".bin"))
+    if made != sorted(file for file, _ in parts):
+        fail("%s: made %s, expected %s" % (label, made, sorted(f for f, _ in parts)))
+        return
+    for file, rows in parts:
+        with open(os.path.join(work, file), "rb") as data_file:
+            data = data_file.read()
+        if not check_bitmap_data("%s: %s" % (label, file), data, rows, layout, options):
+            return
+        if program.native:
+            native_dir = os.path.join(work, "native")
+            os.makedirs(native_dir, exist_ok=True)
+            subprocess.run([program.native, "--format", layout] + extra +
+                           [path, os.path.join(native_dir, output)],
+                           cwd=work, check=True, stderr=subprocess.DEVNULL)
+            with open(os.path.join(native_dir, file), "rb") as native_file:
+                if native_file.read() != data:
+                    fail("%s: %s differs from the native program's" % (label, file))
+    for file in made:
+        os.remove(os.path.join(work, file))
+
+
+def check_bitmap_data(label, data, rows, layout, options):
+    """The bitmap file's bytes against the rows put through the layout."""
     width, height = len(rows[0]), len(rows)
     if data[:16] != struct.pack(">HH", width, height) + bytes(12):
         fail("%s: header %s, expected %d x %d" % (label, data[:16].hex(), width, height))
-        return
+        return False
     size = data_size(layout, width, height, options.palette_format)
     if len(data) != 16 + size:
         fail("%s: %d bytes of data, expected %d" % (label, len(data) - 16, size))
-        return
+        return False
     pixels, padding, entries = read_back(data[16:], layout, width, height,
                                          options.palette_format)
     if padding:
@@ -562,21 +788,15 @@ def check_conversion(program, work, name, path, rows, layout, extra, options=Non
         want += [zero] * (len(entries) - len(want))
         if entries != want:
             fail("%s: palette %r, expected %r" % (label, entries[:20], want[:20]))
-            return
+            return False
     values = expected_values(rows, layout, options, palette)
     for y in range(height):
         for x in range(width):
             if pixels[x, y] != values[y][x]:
                 fail("%s: pixel (%d, %d) of %s is %r, expected %r" %
                      (label, x, y, rows[y][x], pixels[x, y], values[y][x]))
-                return
-    if program.native:
-        native_output = os.path.join(work, "native.bin")
-        subprocess.run([program.native, "--format", layout] + extra + [path, native_output],
-                       cwd=work, check=True)
-        with open(native_output, "rb") as native_file:
-            if native_file.read() != data:
-                fail("%s: differs from the native program's bitmap file" % label)
+                return False
+    return True
 
 
 def check_refusal(program, work, args, expected_status, expected_stderr, expected_stdout=""):
@@ -595,7 +815,8 @@ def check_refusal(program, work, args, expected_status, expected_stderr, expecte
     with open(output, "rb") as after:
         if after.read() != b"an older bitmap file":
             fail("%s: out.bin was changed" % label)
-    left = [entry for entry in os.listdir(work) if entry.startswith("out.bin.")]
+    left = [entry for entry in os.listdir(work)
+            if entry.startswith("out.bin.") or entry.startswith("out-")]
     if left:
         fail("%s: left %s" % (label, left))
 
@@ -788,6 +1009,67 @@ def refusals(work, cases):
          "vornix-image: unknown option --invert=yes\n" + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written\n"),
+        # Transforms and parts: values, combinations, and images whose
+        # parts do not fit, all refused before any file is written.
+        (["--rotate", "45", "a.png", "out.bin"], 1,
+         "vornix-image: --rotate takes 90|180|270, not 45\n" + USAGE),
+        (["--flip", "diagonal", "a.png", "out.bin"], 1,
+         "vornix-image: --flip takes horizontal|vertical, not diagonal\n" + USAGE),
+        (["--crop", "1,2,3", "a.png", "out.bin"], 1,
+         "vornix-image: --crop takes X,Y,W,H, not 1,2,3\n" + USAGE),
+        (["--crop", "0,0,0,4", "a.png", "out.bin"], 1,
+         "vornix-image: --crop takes X,Y,W,H, not 0,0,0,4\n" + USAGE),
+        (["--resize", "10x", "a.png", "out.bin"], 1,
+         "vornix-image: --resize takes WxH, not 10x\n" + USAGE),
+        (["--resize", "65536x1", "a.png", "out.bin"], 1,
+         "vornix-image: --resize takes WxH, not 65536x1\n" + USAGE),
+        (["--resize", "8x8", "--fit", "fill", "a.png", "out.bin"], 1,
+         "vornix-image: --fit takes stretch|contain|cover, not fill\n" + USAGE),
+        (["--fit", "cover", "a.png", "out.bin"], 1,
+         "vornix-image: --fit is for --resize, which is not given\n" + USAGE),
+        (["--tile", "0x8", "a.png", "out.bin"], 1,
+         "vornix-image: --tile takes WxH, not 0x8\n" + USAGE),
+        (["--tile-count", "3", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-count is for --tile, which is not given\n" + USAGE),
+        (["--strips", "--tile-first", "3", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-first is for --tile, which is not given\n" + USAGE),
+        (["--tile", "4x4", "--tile-count", "0", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-count takes N, not 0\n" + USAGE),
+        (["--tile", "4x4", "--strips", "a.png", "out.bin"], 1,
+         "vornix-image: --tile and --strips both cut the image: give one\n" + USAGE),
+        (["--strips", "--tile", "4x4", "a.png", "out.bin"], 1,
+         "vornix-image: --tile and --strips both cut the image: give one\n" + USAGE),
+        (["--crop", "10,0,4,11", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: the crop 10,0,4,11 does not lie within its 13 x 11 "
+         "pixels\n"),
+        (["--crop", "0,0,11,13", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: the crop 0,0,11,13 does not lie within its 13 x 11 "
+         "pixels\n"),
+        (["--tile", "4x5", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: 13 x 11 pixels are not a whole number of 4 x 5 cells\n"),
+        (["--tile", "1x1", "--tile-first", "140", "--tile-count", "4", "rgb.png", "out.bin"],
+         2, "vornix-image: rgb.png: cells 140 to 143 asked for, but the sheet has 143 "
+         "(0 to 142)\n"),
+        (["--tile", "1x1", "--tile-first", "143", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: cells 143 to 143 asked for, but the sheet has 143 "
+         "(0 to 142)\n"),
+        (["--format", "rgb888", "--tile", "200x100", "big.png", "out.bin"], 2,
+         "vornix-image: big.png: a cell of 200 x 100 pixels are 60000 bytes in rgb888, "
+         "more than the 32768 bytes a bitmap holds\n"),
+        (["--format", "mono-lsb", "--tile", "1x1", "big.png", "out.bin"], 2,
+         "vornix-image: big.png: 40000 cells, more than the 4096 bitmaps one image may "
+         "give\n"),
+        (["--format", "rgb888", "--strips", write("long.png", png_file(11000, 1, 1, 0,
+                                                                      [b"\0" * 1375])),
+          "out.bin"], 2,
+         "vornix-image: long.png: a strip of 11000 x 1 pixels are 33000 bytes in rgb888, "
+         "more than the 32768 bytes a bitmap holds\n"),
+        (["--resize", "10x10", "huge.png", "out.bin"], 2,
+         "vornix-image: huge.png: 100000 x 100000 pixels, more than the 67108864 an image "
+         "may have\n"),
+        (["--strips", "huge.png", "out.bin"], 2,
+         "vornix-image: huge.png: a strip of 100000 x 1 pixels: a bitmap's width and "
+         "height are at most 65535\n"),
     ]
     # A file larger than any image taken is refused without being decoded.
     with open(os.path.join(work, "large.pgm"), "wb") as large:
@@ -956,6 +1238,10 @@ def main():
 
         check_golden(program, work)
         check_shuffled_palette(program, work)
+        check_transforms(program, work, cases)
+        check_orientation(program, work, cases)
+        check_resize(program, work)
+        check_sheets(program, work, cases)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE)
