@@ -3,6 +3,7 @@
 // cell or strip of it, in the pixel layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,15 @@
 
 #include "bitmap.h"
 #include "image.h"
+#include "layout_read.h"
 #include "output.h"
 #include "platform.h"
 
 namespace {
 
 std::string usage() {
-  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" +
+  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n"
+         "       vornix-image [OPTION]... --preview PNG IMAGE [BITMAP]\n" +
          image_usage(2, true);
 }
 
@@ -66,6 +69,51 @@ std::string part_file_name(const std::string& name, int number) {
   return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
 }
 
+// The preview of part `number` (-1 for a whole image): `name` without a
+// ".png" ending, the part's number, the layout and the size, and ".png".
+std::string preview_file_name(const char* name, int number,
+                              const Bitmap& bitmap, Layout layout) {
+  std::size_t length = std::strlen(name);
+  if (length > 4 &&
+      std::tolower(static_cast<unsigned char>(name[length - 3])) == 'p' &&
+      std::tolower(static_cast<unsigned char>(name[length - 2])) == 'n' &&
+      std::tolower(static_cast<unsigned char>(name[length - 1])) == 'g' &&
+      name[length - 4] == '.') {
+    length -= 4;
+  }
+  std::string file(name, length);
+  if (number >= 0) {
+    file += '-';
+    file += std::to_string(number);
+  }
+  file += '-';
+  file += layout_name(layout);
+  file += '-';
+  file += std::to_string(bitmap.width);
+  file += 'x';
+  file += std::to_string(bitmap.height);
+  file += ".png";
+  return file;
+}
+
+// Writes the preview of `bitmap`, read back from its bytes, to `name`.
+bool write_preview(const char* name, const Bitmap& bitmap, Layout layout) {
+  const int width = bitmap.width;
+  const int height = bitmap.height;
+  const int scale = preview_scale(width, height);
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height) * 4);
+  std::vector<unsigned char> rgb(rgba.size() / 4 * 3 *
+                                 static_cast<std::size_t>(scale * scale));
+  read_layout(layout, bitmap.data, width, height, rgba.data());
+  paint_preview(rgba.data(), width, height, rgb.data());
+  std::string png;
+  if (!encode_png(rgb.data(), width * scale, height * scale, png)) return false;
+  if (!begin_output(name, OutputMode::kBinary)) return false;
+  write_output(png.data(), png.size());
+  return finish_output(false) != OutputResult::kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -73,6 +121,7 @@ int main(int argc, char* argv[]) {
   ImageOptions options;
   const char* files[2] = {};
   int file_count = 0;
+  const char* preview = nullptr;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -98,6 +147,12 @@ int main(int argc, char* argv[]) {
       value = arg + equals + 1;
       name.resize(equals);
     }
+    if (name == "--preview") {
+      if (value == nullptr && i + 1 == argc)
+        return usage_error("a value must follow ", arg);
+      preview = value != nullptr ? value : argv[++i];
+      continue;
+    }
     const ImageOption* option = find_image_option(name.c_str(), true);
     if (option == nullptr || (option->value == nullptr && value != nullptr))
       return usage_error("unknown option ", arg);
@@ -112,8 +167,12 @@ int main(int argc, char* argv[]) {
   std::string problem;
   if (!check_image_options(options, problem))
     return usage_error(problem.c_str(), "");
-  if (file_count != 2)
-    return usage_error("an image and a bitmap file are needed", "");
+  if (file_count != 2 && (preview == nullptr || file_count != 1)) {
+    return usage_error(preview != nullptr
+                           ? "an image is needed"
+                           : "an image and a bitmap file are needed",
+                       "");
+  }
 
   char message[512];
   unsigned char* bytes = nullptr;
@@ -153,13 +212,25 @@ int main(int argc, char* argv[]) {
     }
   }
   std::free(image.pixels.rgba);
-  for (int i = 0; i < image.plan.count; ++i) {
+  for (int i = 0; i < image.plan.count && file_count == 2; ++i) {
     const std::string name =
         image.plan.kind == PartKind::kWhole
             ? std::string(files[1])
             : part_file_name(files[1], part_rect(image.plan, i).number);
     if (!write_bitmap_file(name.c_str(),
                            bitmaps[static_cast<std::size_t>(i)])) {
+      print_error(name.c_str(), "cannot be written");
+      return kNotWritten;
+    }
+  }
+  for (int i = 0; i < image.plan.count && preview != nullptr; ++i) {
+    const Bitmap& bitmap = bitmaps[static_cast<std::size_t>(i)];
+    const std::string name = preview_file_name(
+        preview,
+        image.plan.kind == PartKind::kWhole ? -1
+                                            : part_rect(image.plan, i).number,
+        bitmap, options.layout);
+    if (!write_preview(name.c_str(), bitmap, options.layout)) {
       print_error(name.c_str(), "cannot be written");
       return kNotWritten;
     }

@@ -703,6 +703,104 @@ def check_sheets(program, work, cases):
                                                os.listdir(os.path.join(work, "dir.x"))))
 
 
+# --------------------------------------------------------------- preview
+
+def widen(level, bits):
+    top = (1 << bits) - 1
+    return (level * 255 + top // 2) // top
+
+
+def shown(value, layout, entries, palette_format):
+    """What a pixel's value shows, as R, G, B, A (vornix-image(1))."""
+    bits, _, kind = LAYOUTS[layout]
+    if kind == "ink":
+        return (0, 0, 0, 255 if value else 0)
+    if kind == "grey":
+        return (widen(value, bits),) * 3 + (255,)
+    if kind == "alpha":
+        return (0, 0, 0, widen(value, bits))
+    if kind == "rgb332":
+        return (widen(value[0], 3), widen(value[1], 3), widen(value[2], 2), 255)
+    if kind in ("rgb565", "rgb565a8"):
+        colour = (widen(value[0], 5), widen(value[1], 6), widen(value[2], 5))
+        return colour + (value[3] if kind == "rgb565a8" else 255,)
+    if kind == "rgb":
+        return tuple(value) + (255,)
+    if kind == "rgba":
+        return tuple(value)
+    entry = entries[value]
+    if palette_format == "rgb565":
+        return (widen(entry >> 11, 5), widen(entry >> 5 & 63, 6), widen(entry & 31, 5), 255)
+    if palette_format == "rgb888":
+        return tuple(entry) + (255,)
+    return tuple(entry)
+
+
+def check_previews(program, work, cases):
+    """Every layout's preview, decoded, against the layout's own bytes read
+    back here: each pixel over the paper grey, enlarged."""
+    path, _ = cases["rgba_soft.png"]
+    runs = [(layout, [], "out.bin", [("look-%s-13x11.png" % layout, "out.bin")])
+            for layout in LAYOUTS]
+    runs += [("index4", ["--palette-format", "rgb565"], "out.bin",
+              [("look-index4-13x11.png", "out.bin")]),
+             ("index2-lsb", ["--palette-format", "rgb888", "--dither", "bayer4"], "out.bin",
+              [("look-index2-lsb-13x11.png", "out.bin")]),
+             ("rgb565a8", ["--crop", "0,0,6,11", "--tile", "3x11"], "out.bin",
+              [("look-0-rgb565a8-3x11.png", "out-0.bin"),
+               ("look-1-rgb565a8-3x11.png", "out-1.bin")])]
+    for layout, extra, output, previews in runs:
+        if LAYOUTS[layout][2] == "index" and "--palette" not in extra:
+            extra = extra + ["--quantize", "median-cut"]
+        palette_format = extra[extra.index("--palette-format") + 1] \
+            if "--palette-format" in extra else "bgra8888"
+        label = "preview %s %s" % (layout, " ".join(extra))
+        for entry in os.listdir(work):
+            if entry.startswith("look"):
+                os.remove(os.path.join(work, entry))
+        status, stdout, stderr = program.run(["--format", layout, "--preview", "look.PNG"] +
+                                             extra + [path, output], work)
+        made = sorted(entry for entry in os.listdir(work) if entry.startswith("look"))
+        if status != 0 or stdout or stderr or made != sorted(p for p, _ in previews):
+            fail("%s: status %d %r %r, made %s" % (label, status, stdout, stderr, made))
+            continue
+        for preview, bitmap in previews:
+            with open(os.path.join(work, bitmap), "rb") as data_file:
+                data = data_file.read()
+            width, height = struct.unpack(">HH", data[:4])
+            values, _, entries = read_back(data[16:], layout, width, height, palette_format)
+            picture = Image.open(os.path.join(work, preview))
+            scale = max(1, min(8, 512 // max(width, height)))
+            if picture.mode != "RGB" or picture.size != (width * scale, height * scale):
+                fail("%s: %s is %s %r" % (label, preview, picture.mode, picture.size))
+                continue
+            got = picture.load()
+            for y in range(height * scale):
+                for x in range(width * scale):
+                    r, g, b, a = shown(values[x // scale, y // scale], layout, entries,
+                                       palette_format)
+                    want = tuple((c * a + 128 * (255 - a) + 127) // 255 for c in (r, g, b))
+                    if got[x, y] != want:
+                        fail("%s: %s (%d, %d) is %r, expected %r" %
+                             (label, preview, x, y, got[x, y], want))
+                        break
+                else:
+                    continue
+                break
+    # Large bitmaps are not enlarged; a preview alone needs no bitmap file.
+    for entry in os.listdir(work):
+        if entry.startswith("out"):
+            os.remove(os.path.join(work, entry))
+    wide = gradient(600, 20, "L")
+    wide.save(os.path.join(work, "wide_preview.png"))
+    status, _, stderr = program.run(["--format", "gray8", "--preview", "wide",
+                                     "wide_preview.png"], work)
+    wide_file = os.path.join(work, "wide-gray8-600x20.png")
+    if status != 0 or not os.path.exists(wide_file) or \
+            list(Image.open(wide_file).convert("L").getdata()) != list(wide.getdata()):
+        fail("preview of a 600 x 20 image: %d %r" % (status, stderr))
+
+
 # ------------------------------------------------------------- running
 
 class Program:
@@ -822,6 +920,7 @@ def check_refusal(program, work, args, expected_status, expected_stderr, expecte
 
 
 USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
+         "       vornix-image [OPTION]... --preview PNG IMAGE [BITMAP]\n"
          "  [--format LAYOUT] [--threshold N] [--invert] [--background RRGGBB]\n"
          "  [--dither MODE] [--palette-format FORMAT] [--quantize median-cut]\n"
          "  [--palette FILE] [--orient] [--crop X,Y,W,H] [--rotate 90|180|270]\n"
@@ -1242,6 +1341,7 @@ def main():
         check_orientation(program, work, cases)
         check_resize(program, work)
         check_sheets(program, work, cases)
+        check_previews(program, work, cases)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE)
