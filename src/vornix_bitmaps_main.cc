@@ -382,6 +382,12 @@ int main(int argc, char* argv[]) {
         break;
       }
       if (option->value == nullptr) continue;
+    } else if (find_image_option(argv[at], true) != nullptr) {
+      print_error(std::string(argv[at]) +
+                  " makes several bitmaps of one image, which vornix-image "
+                  "writes; the build step takes one bitmap a file");
+      usage_error = true;
+      break;
     } else if (argv[at][0] == '-' && argv[at][1] != '\0') {
       print_error(std::string("unknown option ") + argv[at] +
                   "; a bitmap whose name starts with '-' goes after --");

@@ -66,7 +66,11 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--dither sideways|unknown dither mode sideways" \
             "--format rgb888 --dither atkinson|--dither is for the layouts with fewer than 8 bits a channel, not rgb888" \
             "--format index1 --palette $images/palette.txt|$images/palette.txt: 3 palette entries, more than the 2 an index1 palette holds" \
-            "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)"; do
+            "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)" \
+            "--fit cover|--fit is for --resize, which is not given" \
+            "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
+            "--tile 4x5|--tile makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
+            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -75,6 +79,16 @@ for case in "--format rgb555|unknown layout rgb555" \
     { cat "$tmp/log"; fail "no message for ${case%%|*}"; }
   [ ! -e "$tmp/bitmap.inc" ] || fail "bitmap.inc written after ${case%%|*}"
 done
+
+echo "-- vornix-bitmaps transforms images as vornix-image does"
+transforms="--orient --rotate 90 --flip vertical --crop 1,1,8,8 --resize 8x6 --fit contain"
+mkdir "$tmp/turned"
+# shellcheck disable=SC2086
+"$step" -o "$tmp/turned" --format rgb565 $transforms "$images/icon.png" "$images/logo.GIF" \
+  "$images/smiley.bin" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "vornix-bitmaps $transforms"; }
+# shellcheck disable=SC2086
+cmp "$tmp/turned/bitmap.inc" "$(reference rgb565 $transforms)" ||
+  fail "vornix-bitmaps $transforms: another bitmap.inc than vornix-image and vornix give"
 
 echo "-- CMake"
 build=$tmp/cmake
