@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 
@@ -78,8 +79,9 @@ struct ImageTransform {
   bool fit_given = false;
 };
 
-// How one image becomes several bitmaps (vornix-image --tile, --strips).
-enum class PartKind { kWhole, kTiles, kStrips };
+// How one image becomes several bitmaps (vornix-image --tile, --strips,
+// --frames).
+enum class PartKind { kWhole, kTiles, kStrips, kFrames };
 struct ImageParts {
   PartKind kind = PartKind::kWhole;
   int tile_width = 0, tile_height = 0;
@@ -88,7 +90,7 @@ struct ImageParts {
   bool count_given = false, first_given = false;
 };
 
-// The most bitmaps one image gives.
+// The most bitmaps one image gives: cells, strips or frames.
 inline constexpr int kPartLimit = 4096;
 
 // The most pixels an image may have when a crop or resize makes the bitmap
@@ -174,7 +176,8 @@ struct Pixels {
 };
 
 // The bitmaps one image gives, and where each lies in the transformed
-// pixels: the whole, cells of a sheet row by row, or strips of rows.
+// pixels: the whole, cells of a sheet row by row, strips of rows, or the
+// frames of a GIF, stacked top to bottom.
 struct PartPlan {
   PartKind kind = PartKind::kWhole;
   int count = 1;
@@ -246,6 +249,8 @@ struct PreparedImage {
   PartPlan plan;
   // A note for the user that does not stop the conversion, or empty.
   std::string warning;
+  // Each frame's delay in hundredths of a second (--frames).
+  std::vector<int> delays;
 };
 
 // Decodes the image file held in `bytes`, applies the options' transforms

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <stb_image.h>
 
 #include "image.h"
+#include "image_gif_frames.h"
 #include "image_stb.h"
 #include "image_transform.h"
 
@@ -157,9 +159,101 @@ bool decode_image(const unsigned char* bytes, std::size_t size,
   return true;
 }
 
+namespace {
+
+// --frames: every frame of a GIF composited, each transformed alone, then
+// stacked top to bottom for lay_out_part().
+bool prepare_frames(const unsigned char* bytes, std::size_t size,
+                    const ImageOptions& options, PreparedImage& image,
+                    char* message, std::size_t message_size) {
+  const char* format = image_format(bytes, size);
+  if (format == nullptr || std::strcmp(format, "GIF") != 0) {
+    std::snprintf(message, message_size,
+                  "--frames is for GIF files, and this is %s",
+                  format != nullptr ? format : "no image in a format taken");
+    return false;
+  }
+  if (size > kImageFileLimit) {
+    std::snprintf(message, message_size,
+                  "larger than %zu bytes, the most an image file may have",
+                  kImageFileLimit);
+    return false;
+  }
+  std::vector<GifFrame> frames;
+  if (!check_image_structure(bytes, size, options, message, message_size) ||
+      !find_gif_frames(bytes, size, frames, message, message_size)) {
+    return false;
+  }
+  // The screen's sides, which the header check has seen to be there.
+  const std::uint64_t width = bytes[6] | bytes[7] << 8;
+  const std::uint64_t height = bytes[8] | bytes[9] << 8;
+  if (!check_image_size(width, height, 1, options, message, message_size))
+    return false;
+  const std::uint64_t count = frames.size();
+  if (count * width * height > kSourcePixelLimit) {
+    std::snprintf(message, message_size,
+                  "%llu frames of %llu x %llu pixels, more than the %llu "
+                  "pixels an image may have",
+                  static_cast<unsigned long long>(count),
+                  static_cast<unsigned long long>(width),
+                  static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(kSourcePixelLimit));
+    return false;
+  }
+  const std::size_t frame_bytes = static_cast<std::size_t>(width * height * 4);
+  std::vector<unsigned char> screens(frame_bytes * frames.size());
+  if (!decode_gif_frames(bytes, frames, screens.data(), message,
+                         message_size)) {
+    return false;
+  }
+  std::uint64_t out_width = 0;
+  std::uint64_t out_height = 0;
+  transformed_size(options.transform, 1, width, height, out_width, out_height,
+                   message, message_size);
+  const std::size_t out_bytes =
+      static_cast<std::size_t>(out_width * out_height * 4);
+  auto* stacked =
+      static_cast<unsigned char*>(std::malloc(out_bytes * frames.size()));
+  if (stacked == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    Pixels frame{static_cast<int>(width), static_cast<int>(height),
+                 static_cast<unsigned char*>(std::malloc(frame_bytes))};
+    if (frame.rgba == nullptr) {
+      std::free(stacked);
+      std::snprintf(message, message_size, "out of memory");
+      return false;
+    }
+    std::memcpy(frame.rgba, screens.data() + n * frame_bytes, frame_bytes);
+    if (!transform_pixels(frame, options.transform, 1, message, message_size)) {
+      std::free(frame.rgba);
+      std::free(stacked);
+      return false;
+    }
+    std::memcpy(stacked + n * out_bytes, frame.rgba, out_bytes);
+    std::free(frame.rgba);
+    image.delays.push_back(frames[n].delay);
+  }
+  image.pixels = {static_cast<int>(out_width),
+                  static_cast<int>(out_height * frames.size()), stacked};
+  image.plan.kind = PartKind::kFrames;
+  image.plan.count = static_cast<int>(frames.size());
+  image.plan.width = image.pixels.width;
+  image.plan.height = image.pixels.height;
+  image.plan.part_width = static_cast<int>(out_width);
+  image.plan.part_height = static_cast<int>(out_height);
+  return true;
+}
+
+}  // namespace
+
 bool prepare_image(const unsigned char* bytes, std::size_t size,
                    const ImageOptions& options, PreparedImage& image,
                    char* message, std::size_t message_size) {
+  if (options.parts.kind == PartKind::kFrames)
+    return prepare_frames(bytes, size, options, image, message, message_size);
   int orientation = 1;
   if (!decode_image(bytes, size, options, image.pixels, orientation, message,
                     message_size)) {

@@ -37,6 +37,7 @@ constexpr ImageOption kOptions[] = {
     {"--tile-count", "N", true},
     {"--tile-first", "N", true},
     {"--strips", nullptr, true},
+    {"--frames", nullptr, true},
 };
 
 // A whole number from `low` to `high`, as typed: digits alone.
@@ -82,15 +83,19 @@ bool parse_shape_option(const std::string& name, const std::string& given,
                         bool& parsed) {
   ImageTransform& t = options.transform;
   ImageParts& parts = options.parts;
-  const bool both_cut =
-      (name == "--strips" && parts.kind == PartKind::kTiles) ||
-      (name == "--tile" && parts.kind == PartKind::kStrips);
+  // One kind of parts: the option's own, or none yet.
+  const PartKind kind = name == "--strips"   ? PartKind::kStrips
+                        : name == "--tile"   ? PartKind::kTiles
+                        : name == "--frames" ? PartKind::kFrames
+                                             : PartKind::kWhole;
+  const bool both_cut = kind != PartKind::kWhole &&
+                        parts.kind != PartKind::kWhole && parts.kind != kind;
   parsed = true;
   if (name == "--orient") {
     t.orient = true;
-  } else if (name == "--strips") {
+  } else if (name == "--strips" || name == "--frames") {
     parsed = !both_cut;
-    if (parsed) parts.kind = PartKind::kStrips;
+    if (parsed) parts.kind = kind;
   } else if (name == "--crop") {
     int n[4] = {};
     parsed = parse_numbers(given, ',', 0, 4, n) && n[2] > 0 && n[3] > 0;
@@ -138,7 +143,7 @@ bool parse_shape_option(const std::string& name, const std::string& given,
   }
   if (!parsed) {
     if (both_cut) {
-      problem = "--tile and --strips both cut the image: give one";
+      problem = "--tile, --strips and --frames each cut the image: give one";
     } else {
       const ImageOption* option = find_image_option(name.c_str(), true);
       problem = name + " takes " + option->value + ", not " + given;

@@ -112,6 +112,10 @@ bool plan_strips(Layout layout, std::uint64_t width, std::uint64_t height,
 }  // namespace
 
 PartRect part_rect(const PartPlan& plan, int index) {
+  if (plan.kind == PartKind::kFrames) {
+    return {0, index * plan.part_height, plan.part_width, plan.part_height,
+            index};
+  }
   if (plan.kind == PartKind::kTiles) {
     const int cell = plan.first + index;
     return {cell % plan.columns * plan.part_width,
@@ -143,7 +147,7 @@ bool plan_parts(const ImageOptions& options, std::uint64_t width,
     case PartKind::kStrips:
       return plan_strips(options.layout, width, height, plan, message,
                          message_size);
-    default:
+    default:  // the whole, or each frame (counted from the file)
       return check_bitmap_size(width, height, "", options.layout, message,
                                message_size);
   }

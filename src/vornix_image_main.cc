@@ -222,6 +222,14 @@ int main(int argc, char* argv[]) {
       print_error(name.c_str(), "cannot be written");
       return kNotWritten;
     }
+    // Each frame's file and delay, for the code that shows them in turn.
+    if (image.plan.kind == PartKind::kFrames)
+      std::printf("%s %d\n", name.c_str(),
+                  image.delays[static_cast<std::size_t>(i)] * 10);
+  }
+  if (image.plan.kind == PartKind::kFrames && std::fflush(stdout) != 0) {
+    print_error(nullptr, "standard output cannot be written");
+    return kNotWritten;
   }
   for (int i = 0; i < image.plan.count && preview != nullptr; ++i) {
     const Bitmap& bitmap = bitmaps[static_cast<std::size_t>(i)];

@@ -5,7 +5,8 @@
 // right first, so that the decoder behind the checksum check is reached
 // too; the transforms: a turn, a mirroring, the EXIF orientation, a resize
 // with the threshold's low bits as its fit), and the palette format,
-// dither mode, quantizer, a palette given and strips. The rest is the image
+// dither mode, quantizer, a palette given, and strips or a GIF's frames
+// (with the layout byte's top bit). The rest is the image
 // file. Every bitmap made must fill exactly the bytes its layout gives for
 // its width and height.
 #include <cstdint>
@@ -103,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     options.transform.resize_height = 1 + (bytes[1] & 0x1f);
     options.transform.fit = kFits[bytes[1] & 3];
   }
-  if ((bytes[3] & 0x80) != 0) options.parts.kind = PartKind::kStrips;
+  if ((bytes[3] & 0x80) != 0) {
+    options.parts.kind =
+        (bytes[0] & 0x80) != 0 ? PartKind::kFrames : PartKind::kStrips;
+  }
 
   static Bitmap bitmap;
   char message[512];

@@ -663,6 +663,83 @@ def check_resize(program, work):
             fail("halves.png resized to %s: red of transparent pixels shows: %r" % (size, reds))
 
 
+def gif_frames(path):
+    """The frames of a GIF as PIL composites them, transparent pixels as
+    0, 0, 0, 0."""
+    image = Image.open(path)
+    frames = []
+    for n in range(image.n_frames):
+        image.seek(n)
+        rows = rows_of(image.convert("RGBA"))
+        frames.append([[p if p[3] else (0, 0, 0, 0) for p in row] for row in rows])
+    return frames
+
+
+def animation(path, size, palette, disposals, transparency=None, background=0):
+    """Frames of one palette (so that the file has a global colour table
+    alone), a square moving across a full first frame, the later frames
+    cut to what changed."""
+    frames = []
+    for n in range(len(disposals)):
+        frame = Image.new("P", size, 0)
+        frame.putpalette(palette)
+        for x in range(n * 3, n * 3 + 5):
+            for y in range(2, size[1] - 2):
+                frame.putpixel((x % size[0], y), 1 + n % 3)
+        if transparency is not None and n % 2:
+            frame.putpixel((n, 1), transparency)
+        frames.append(frame)
+    options = {"transparency": transparency} if transparency is not None else {}
+    frames[0].save(path, save_all=True, append_images=frames[1:], loop=0,
+                   duration=[40 + 10 * n for n in range(len(disposals))],
+                   disposal=disposals, background=background, **options)
+
+
+def gif_descriptors(data):
+    """The offsets of a GIF's image descriptors."""
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    found = []
+
+    def skip(at):
+        while data[at]:
+            at += 1 + data[at]
+        return at + 1
+
+    while data[at] != 0x3b:
+        if data[at] == 0x21:
+            at = skip(at + 2)
+            continue
+        found.append(at)
+        flags = data[at + 9]
+        at += 10 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+        at = skip(at + 1)
+    return found
+
+
+def check_frames(program, work):
+    """--frames against PIL's compositing: disposal 1, 2 (to transparent
+    with a transparent colour, else to the background colour) and 3, each
+    frame's delay on standard output, and the transforms on every frame."""
+    palette = [200, 30, 30, 30, 200, 30, 10, 10, 200, 250, 250, 0] + [0] * (252 * 3)
+    animation(os.path.join(work, "clear.gif"), (20, 12), palette, [0, 1, 2, 3, 2, 1],
+              transparency=0)
+    animation(os.path.join(work, "opaque.gif"), (16, 10), palette, [2, 2, 3, 1, 2],
+              background=3)
+    for name in ("clear.gif", "opaque.gif"):
+        frames = gif_frames(os.path.join(work, name))
+        listing = "".join("%s %d\n" % (os.path.join(work, "out-%d.bin" % n), 40 + 10 * n)
+                          for n in range(len(frames)))
+        for layout, extra, move in (("rgba8888", [], lambda r: r),
+                                    ("rgb565", ["--background", "000000"], lambda r: r),
+                                    ("index2", ["--quantize", "median-cut"], lambda r: r),
+                                    ("mono", ["--rotate", "90", "--crop", "1,0,8,10"],
+                                     lambda r: moved(cropped(r, 1, 0, 8, 10), T.ROTATE_270))):
+            options = Options(background=(0, 0, 0)) if "--background" in extra else None
+            check_parts(program, work, name, name,
+                        [("out-%d.bin" % n, move(rows)) for n, rows in enumerate(frames)],
+                        layout, ["--frames"] + extra, options, expected_stdout=listing)
+
+
 def check_sheets(program, work, cases):
     """--tile cuts row by row; --strips cuts what one bitmap cannot hold."""
     path, rows = cases["rgb.png"]
@@ -828,7 +905,7 @@ def check_conversion(program, work, name, path, rows, layout, extra, options=Non
 
 
 def check_parts(program, work, name, path, parts, layout, extra, options=None,
-                output="out.bin", expected_stderr=""):
+                output="out.bin", expected_stderr="", expected_stdout=""):
     """Converts the image into `output` and reads back each bitmap file of
     `parts`, (file name, RGBA rows), as check_conversion() does."""
     options = options or Options()
@@ -838,7 +915,7 @@ def check_parts(program, work, name, path, parts, layout, extra, options=None,
             os.remove(os.path.join(work, entry))
     status, stdout, stderr = program.run(["--format", layout] + extra +
                                          [path, os.path.join(work, output)], work)
-    if status != 0 or stdout or stderr != expected_stderr:
+    if status != 0 or stdout != expected_stdout or stderr != expected_stderr:
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
     made = sorted(entry for entry in os.listdir(work)
@@ -925,7 +1002,7 @@ USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
          "  [--dither MODE] [--palette-format FORMAT] [--quantize median-cut]\n"
          "  [--palette FILE] [--orient] [--crop X,Y,W,H] [--rotate 90|180|270]\n"
          "  [--flip horizontal|vertical] [--resize WxH] [--fit stretch|contain|cover]\n"
-         "  [--tile WxH] [--tile-count N] [--tile-first N] [--strips]\n"
+         "  [--tile WxH] [--tile-count N] [--tile-first N] [--strips] [--frames]\n"
          "LAYOUT: mono (default), mono-lsb, mono-pages, gray2, gray2-lsb, gray4,\n"
          "        gray4-lsb, gray8, alpha1, alpha1-lsb, alpha2, alpha2-lsb, alpha4,\n"
          "        alpha4-lsb, alpha8, rgb332, rgb565, rgb565be, rgb565a8, rgb888,\n"
@@ -977,6 +1054,17 @@ def refusals(work, cases):
         bmp = bmp_in.read()
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         jpeg = jpeg_in.read()
+
+    palette = [200, 30, 30, 30, 200, 30, 10, 10, 200] + [0] * (253 * 3)
+    animation(os.path.join(work, "animated.gif"), (20, 12), palette, [1, 2, 3, 1])
+    with open(os.path.join(work, "animated.gif"), "rb") as gif_in:
+        animated = gif_in.read()
+    descriptors = gif_descriptors(animated)
+    outside = bytearray(animated)
+    at = descriptors[1]
+    outside[at + 1:at + 3] = struct.pack("<H", 21 - struct.unpack("<H", outside[at + 5:at + 7])[0])
+    outside_rect = tuple(struct.unpack("<HH", outside[at + 5:at + 9])) + \
+        tuple(struct.unpack("<HH", outside[at + 1:at + 5]))
 
     # The baseline JPEG without its Huffman tables.
     no_tables, at = jpeg[:2], 2
@@ -1135,9 +1223,18 @@ def refusals(work, cases):
         (["--tile", "4x4", "--tile-count", "0", "a.png", "out.bin"], 1,
          "vornix-image: --tile-count takes N, not 0\n" + USAGE),
         (["--tile", "4x4", "--strips", "a.png", "out.bin"], 1,
-         "vornix-image: --tile and --strips both cut the image: give one\n" + USAGE),
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
         (["--strips", "--tile", "4x4", "a.png", "out.bin"], 1,
-         "vornix-image: --tile and --strips both cut the image: give one\n" + USAGE),
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
+        (["--frames", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: --frames is for GIF files, and this is PNG\n"),
+        (["--frames", write("cut.gif", animated[:descriptors[2] + 14]), "out.bin"], 2,
+         "vornix-image: cut.gif: truncated GIF file: it ends inside frame 2\n"),
+        (["--frames", write("outside.gif", outside), "out.bin"], 2,
+         "vornix-image: outside.gif: damaged GIF file: frame 1, %d x %d at %d,%d, does not "
+         "lie within its 20 x 12 screen\n" % outside_rect),
+        (["--frames", "--strips", "a.gif", "out.bin"], 1,
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
         (["--crop", "10,0,4,11", "rgb.png", "out.bin"], 2,
          "vornix-image: rgb.png: the crop 10,0,4,11 does not lie within its 13 x 11 "
          "pixels\n"),
@@ -1341,6 +1438,7 @@ def main():
         check_orientation(program, work, cases)
         check_resize(program, work)
         check_sheets(program, work, cases)
+        check_frames(program, work)
         check_previews(program, work, cases)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
