@@ -48,17 +48,26 @@ fi
 echo "-- vornix.exe and its tests under wine"
 quiet cmake -S . -B "$build/vornix" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DVORNIX_BUILD_BENCHMARKS=OFF -DVORNIX_WERROR=ON \
-  -DVORNIX_STATIC_RUNTIME=ON -DGTest_DIR="$build/googletest/lib/cmake/GTest"
+  -DGTest_DIR="$build/googletest/lib/cmake/GTest"
 quiet cmake --build "$build/vornix"
 exe=$build/vornix/vornix.exe
 ctest --test-dir "$build/vornix" --output-on-failure -j "$(nproc)"
 
-echo "-- the build command of doc/platforms.md"
+# No preset and no option, as a Windows user or a packager builds: the
+# programs must still start where MinGW's runtime DLLs are not installed.
+echo "-- the build command of doc/platforms.md, and the DLLs its programs import"
 rm -rf build/mingw
-quiet cmake -B build/mingw -G Ninja -DBUILD_TESTING=OFF -DVORNIX_STATIC_RUNTIME=ON \
+quiet cmake -B build/mingw -G Ninja -DBUILD_TESTING=OFF \
       --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
 quiet cmake --build build/mingw
-[ -f build/mingw/vornix.exe ] || { echo "no build/mingw/vornix.exe"; exit 1; }
+for program in vornix vornix-bitmaps vornix-image; do
+  [ -f "build/mingw/$program.exe" ] || { echo "no build/mingw/$program.exe"; exit 1; }
+  dlls=$(x86_64-w64-mingw32-objdump -p "build/mingw/$program.exe" | sed -n 's/^\tDLL Name: //p')
+  if printf '%s\n' "$dlls" | grep -viqE '^(kernel32|msvcrt|shell32|ucrtbase)[.]dll$|^api-ms-win-'; then
+    echo "build/mingw/$program.exe imports DLLs that Windows lacks:" $dlls
+    exit 1
+  fi
+done
 
 echo "-- clang-tidy on the Windows sources"
 # clang finds the mingw-w64 headers but not GCC's C++ library for it.

@@ -4,7 +4,8 @@
 # converter vornix-image), their manual pages, the licence and a
 # CMake package that gives find_package(vornix), the imported targets
 # vornix::vornix, vornix::bitmaps and
-# vornix::vornix-image and the function vornix_add_bitmaps().
+# vornix::vornix-image and the function vornix_add_bitmaps(), and the make
+# fragment vornix.mk.
 # Nothing else: the files Debian asks for are added to the .deb alone
 # (cmake/package.cmake). tests/data/installed_files.txt lists what an
 # install holds.
@@ -19,6 +20,8 @@ install(TARGETS ${VORNIX_PROGRAMS} EXPORT vornixTargets
 # vornix-bitmaps is vornix::bitmaps in the package, as in a subproject.
 set_target_properties(vornix-bitmaps PROPERTIES EXPORT_NAME bitmaps)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The make recipe, which finds the programs in ../../bin from there.
+install(FILES make/vornix.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/vornix)
 
 # The manual pages (VORNIX_MANUAL_PAGES), installed compressed where gzip
 # exists, as Debian's policy asks; gzip -n leaves the name and time out of

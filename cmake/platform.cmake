@@ -35,8 +35,9 @@ endfunction()
 # linker are GNU-like (g++, clang++; not MSVC, clang-cl or Apple's, which
 # reject or ignore the flags). The programs get it with VORNIX_STATIC_RUNTIME
 # (on in the release preset, whose packages must run without a libstdc++ of
-# the right version; off by default, so that a distribution's build links
-# the system's libstdc++ as its policy asks). The program uses next to
+# the right version, and in every build for Windows; off by default
+# elsewhere, so that a distribution's build links the system's libstdc++
+# as its policy asks). The program uses next to
 # nothing of the C++ runtime; linking that in spares every run the loading
 # and relocation of all of libstdc++.
 # A MinGW build is linked wholly statically, so the .exe needs nothing but

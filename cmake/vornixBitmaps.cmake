@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # vornix_add_bitmaps(<target> [OUT_VAR <variable>] <bitmap file>...
-#                    [NAMES <name>...] [FORMAT <layout>] [THRESHOLD <n>]
-#                    [INVERT] [BACKGROUND <rrggbb>] [DITHER <mode>]
+#                    [NAMES <name>...] [RENAME <old>=<new>...] [SET <set>]
+#                    [FORMAT <layout>] [THRESHOLD <n>] [INVERT]
+#                    [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
 #                    [PALETTE <file>]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]])
@@ -19,7 +20,10 @@
 # <name>_size, VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
 # X(name, data, width, height, size) for every bitmap in index order. The
 # names are made by vornix-bitmaps (see its manual page); NAMES gives them
-# instead, one per file.
+# instead, one per file, and RENAME gives one bitmap another name
+# (RENAME sun=sun_icon). The generated headers name the set, SET or the
+# target's name by default, so that a source can check that the headers it
+# includes are its target's own (vornix-bitmaps(1), --set).
 #
 # Relative paths are taken from the current source directory; the function
 # may be called from any directory of the project, and the list may hold
@@ -43,9 +47,11 @@
 # path of the generated bitmap.inc.
 #
 # The build step fails, naming the file, on a bitmap that cannot be read
-# or holds more than 32768 data bytes, and then writes nothing. Configuring
-# stops when a bitmap.inc, bitmap_names.h or bitmap_arrays.h lies in a
-# directory of the target's sources, where #include would find it first.
+# or holds more than 32768 data bytes, and then writes nothing. Every build
+# fails, before anything of the target is compiled, while a bitmap.inc,
+# bitmap_names.h or bitmap_arrays.h lies in a directory of the target's
+# sources or of its include path before the generated one, where #include
+# would find it first.
 #
 # COMPILE: the build compiles the arrays into the target itself, and the
 # target's sources say only
@@ -58,9 +64,10 @@
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
 # bitmaps, each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
-# PIECE_SIZE a piece holds about 256 KiB of data, by the sizes the files
-# have when configuring (a file not there yet counts as 32 KiB). The
-# pieces are C when the project has C enabled at the call, else C++. The
+# PIECE_SIZE the step shares the data it writes (an image's pixels, not
+# its compressed file) among pieces of about 256 KiB, when it runs; the
+# build has one piece for each 8 bitmaps, those the data does not fill
+# empty. The pieces are C when the project has C enabled at the call, else C++. The
 # arrays' global names are <prefix><name>_data; PREFIX defaults to the
 # target's name and '_', and two targets of one build may not share one.
 # OUT_VAR then receives the path of bitmap_arrays.h. For a few small
@@ -89,8 +96,8 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
 
 function(vornix_add_bitmaps target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE"
-                        "NAMES")
+                        "OUT_VAR;PIECE_SIZE;PREFIX;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;SET"
+                        "NAMES;RENAME")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -238,6 +245,23 @@ function(vornix_add_bitmaps target)
   file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
   set(name_arguments "${arg_NAMES}")
   list(TRANSFORM name_arguments PREPEND "--name;")
+  # RENAME and SET are the step's to check, as it checks every name.
+  foreach(rename IN LISTS arg_RENAME)
+    list(APPEND name_arguments --rename "${rename}")
+  endforeach()
+  if("SET" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${where}: SET needs a value")
+  elseif(NOT DEFINED arg_SET)
+    # The target's name as an identifier a program may use: firmware.elf
+    # gives firmware_elf, 2d-ui set_2d_ui.
+    string(MAKE_C_IDENTIFIER "${target}" arg_SET)
+    string(REGEX REPLACE "__+" "_" arg_SET "${arg_SET}")
+    string(REGEX REPLACE "^_|_$" "" arg_SET "${arg_SET}")
+    if(NOT arg_SET MATCHES "^[A-Za-z]")
+      set(arg_SET "set_${arg_SET}")
+    endif()
+  endif()
+  list(APPEND name_arguments --set "${arg_SET}")
   set(outputs "${inc}" "${dir}/bitmap_names.h")
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")
@@ -252,14 +276,10 @@ function(vornix_add_bitmaps target)
     message(FATAL_ERROR "${where}: PIECE_SIZE and PREFIX go with COMPILE")
   endif()
   set_property(TARGET ${target} PROPERTY VORNIX_BITMAP_INC "${inc}")
-  # The directories of the target's sources are known once the calling
-  # directory has added them all.
-  cmake_language(EVAL CODE "
-    cmake_language(DEFER CALL _vornix_bitmaps_step [[${where}]] [[${target}]]
-      [[${dir}]] [[${list_file}]] [[${program}]] [[${program_target}]]
-      [[${bitmaps}]] [[${name_arguments}]] [[${image_arguments}]]
-      [[${options_file};${image_depends}]]
-      [[${outputs}]])")
+  _vornix_bitmaps_step(${target} "${dir}" "${list_file}" "${program}"
+                       "${program_target}" "${bitmaps}" "${name_arguments}"
+                       "${image_arguments}" "${options_file};${image_depends}"
+                       "${outputs}")
 
   target_include_directories(${target} PRIVATE "${dir}")
   if(arg_OUT_VAR)
@@ -267,49 +287,49 @@ function(vornix_add_bitmaps target)
   endif()
 endfunction()
 
-# `inputs` is the options file and the files the image options name.
-function(_vornix_bitmaps_step where target dir list_file program program_target
+# `inputs` is the image options' file and the files the options name.
+function(_vornix_bitmaps_step target dir list_file program program_target
          bitmaps name_arguments image_arguments inputs outputs)
-  get_target_property(sources ${target} SOURCES)
+  # The target's sources and include path as the build has them, generator
+  # expressions evaluated, written when generating: the step reads them at
+  # every build and fails, naming it, on a bitmap.inc, bitmap_names.h or
+  # bitmap_arrays.h in a directory of a source or of the include path before
+  # its own, where #include would find it first. Relative sources are
+  # relative to the target's directory, where the check runs. The pieces of
+  # COMPILE, sources in the step's own directory, are left out: the step
+  # stops at its own directory.
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pieces_pattern "${dir}")
+  string(REPLACE ">" "$<ANGLE-R>" pieces_pattern "${pieces_pattern}")
+  string(REPLACE "," "$<COMMA>" pieces_pattern "${pieces_pattern}")
+  string(REPLACE ";" "$<SEMICOLON>" pieces_pattern "${pieces_pattern}")
+  set(sources "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,EXCLUDE,^${pieces_pattern}/piece[0-9]+[.]>")
+  set(shadow_list "${dir}/shadow-$<CONFIG>.list")
+  # (TARGET before CONTENT crashes CMake 3.25.)
+  file(GENERATE OUTPUT "${shadow_list}" CONTENT
+       "$<JOIN:${sources},\n>\n$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\n>\n"
+       TARGET ${target})
   get_target_property(source_dir ${target} SOURCE_DIR)
-  set(source_dirs "")
-  foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\$<")
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE)
-      cmake_path(GET source PARENT_PATH source)
-      # The pieces of COMPILE are sources of the target, in the step's own
-      # directory.
-      if(NOT source STREQUAL dir)
-        list(APPEND source_dirs "${source}")
-      endif()
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES source_dirs)
-  set(shadow_arguments "")
-  foreach(source IN LISTS source_dirs)
-    foreach(file IN ITEMS bitmap.inc bitmap_names.h bitmap_arrays.h)
-      if(EXISTS "${source}/${file}")
-        message(FATAL_ERROR "${where}: ${source}/${file} lies in a directory of the "
-                            "sources of '${target}', where #include \"${file}\" finds "
-                            "it before the one the build makes; remove it")
-      endif()
-    endforeach()
-    list(APPEND shadow_arguments --no-shadow "${source}")
-  endforeach()
+  add_custom_target(${target}_vornix_shadow
+    COMMAND "${program}" -o "${dir}" --check-shadow --no-shadow-list "${shadow_list}"
+    WORKING_DIRECTORY "${source_dir}"
+    COMMENT "Checking the include path of ${target} for a stray bitmap.inc"
+    VERBATIM)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
-            ${image_arguments} ${shadow_arguments}
+            ${image_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DEPENDS ${bitmaps} "${list_file}" ${inputs} "${program}"
     COMMENT "Converting bitmaps for ${target}"
     VERBATIM)
   # A custom command is attached to targets of its own directory only, and
   # the caller's directory need not be the target's: a target defined here
-  # carries the step, and the user's target depends on it.
+  # carries the step, and the user's target depends on it. The check comes
+  # first, so that nothing is converted or compiled past a stray file.
   add_custom_target(${target}_vornix_bitmaps DEPENDS ${outputs})
+  add_dependencies(${target}_vornix_bitmaps ${target}_vornix_shadow)
   if(program_target)
-    add_dependencies(${target}_vornix_bitmaps ${program_target})
+    add_dependencies(${target}_vornix_shadow ${program_target})
   endif()
   add_dependencies(${target} ${target}_vornix_bitmaps)
 endfunction()

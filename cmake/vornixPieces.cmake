@@ -3,12 +3,14 @@
 # target itself, in pieces, and its sources include bitmap_arrays.h alone.
 # Included by vornixBitmaps.cmake, whose policies it keeps.
 
-# Sets <out_size> to the number of bitmaps in a piece and <out_pieces> to
-# the number of pieces for the list <bitmaps>: PIECE_SIZE when given, else
-# as many bitmaps as make `piece_bytes` by the sizes the files have now. A file not there yet, or named by a generator expression, counts as
-# full (32768 data bytes); the sizes decide only how the list is cut, never
-# what is in it.
-function(_vornix_pieces_plan where bitmaps piece_size out_size out_pieces)
+# Sets <out_arguments> to the step's options that cut the list <bitmaps>
+# into pieces and <out_pieces> to the number of pieces the build compiles.
+# With PIECE_SIZE, pieces of that many bitmaps. Without it, the step shares
+# the data it writes (an image's pixel data, not its file) among pieces of
+# about `piece_bytes` each, when it runs; the build gives it room for every
+# bitmap at its largest, 32768 bytes, and the pieces it leaves empty declare
+# nothing and compile in no time.
+function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
   # A piece holds about this many data bytes: enough that starting the
   # compiler costs little beside compiling the piece (about 10 ms against
   # 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
@@ -18,33 +20,17 @@ function(_vornix_pieces_plan where bitmaps piece_size out_size out_pieces)
   set(piece_bytes 262144)
   list(LENGTH bitmaps count)
   if(piece_size STREQUAL "")
-    set(total 0)
-    foreach(bitmap IN LISTS bitmaps)
-      set(bytes 32768)
-      if(NOT IS_ABSOLUTE "${bitmap}")
-        set(bitmap "${CMAKE_CURRENT_SOURCE_DIR}/${bitmap}")
-      endif()
-      if(NOT bitmap MATCHES "\\$<" AND EXISTS "${bitmap}" AND NOT IS_DIRECTORY "${bitmap}")
-        file(SIZE "${bitmap}" bytes)
-        math(EXPR bytes "${bytes} - 16")
-        if(bytes LESS 1)
-          set(bytes 1)
-        elseif(bytes GREATER 32768)
-          set(bytes 32768)
-        endif()
-      endif()
-      math(EXPR total "${total} + ${bytes}")
-    endforeach()
-    math(EXPR piece_size "${count} * ${piece_bytes} / ${total}")
-    if(piece_size LESS 1)
-      set(piece_size 1)
-    endif()
-  elseif(NOT piece_size MATCHES "^[1-9][0-9]*$")
+    math(EXPR pieces "(${count} * 32768 + ${piece_bytes} - 1) / ${piece_bytes}")
+    set(arguments --piece-bytes ${piece_bytes})
+  elseif(piece_size MATCHES "^[1-9][0-9]*$")
+    math(EXPR pieces "(${count} + ${piece_size} - 1) / ${piece_size}")
+    set(arguments --piece-size ${piece_size})
+  else()
     message(FATAL_ERROR "${where}: PIECE_SIZE ${piece_size} is no number of bitmaps; "
                         "give 1 or more")
   endif()
-  math(EXPR pieces "(${count} + ${piece_size} - 1) / ${piece_size}")
-  set(${out_size} ${piece_size} PARENT_SCOPE)
+  list(APPEND arguments --pieces ${pieces})
+  set(${out_arguments} "${arguments}" PARENT_SCOPE)
   set(${out_pieces} ${pieces} PARENT_SCOPE)
 endfunction()
 
@@ -78,7 +64,7 @@ endfunction()
 # They are C where the project has C, else C++.
 function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
          out_arguments out_outputs)
-  _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" piece_size pieces)
+  _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if("C" IN_LIST languages)
@@ -102,7 +88,7 @@ function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_p
     GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
     SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${sources})
-  set(arguments --piece-size ${piece_size} --pieces ${pieces} --piece-suffix ${suffix})
+  list(APPEND arguments --piece-suffix ${suffix})
   if(NOT prefix STREQUAL "")
     list(APPEND arguments --prefix "${prefix}")
   endif()

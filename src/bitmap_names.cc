@@ -2,8 +2,9 @@
 
 #include "bitmap_names.h"
 
-#include <cstdio>
 #include <unordered_map>
+
+#include "block_names.h"
 
 namespace {
 
@@ -26,23 +27,7 @@ bool is_word_char(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
-
-// True for the names bitmap.inc defines as macros: bitmap<hex>Width,
-// bitmap<hex>Height and bitmap<hex>Size, for any index.
-bool is_block_macro(const std::string& name) {
-  const std::string prefix = "bitmap";
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  std::size_t at = prefix.size();
-  std::size_t digits = 0;
-  while (at < name.size() && is_hex_digit(name[at])) ++at, ++digits;
-  if (digits < 2) return false;
-  std::string rest = name.substr(at);
-  return rest == "Width" || rest == "Height" || rest == "Size";
-}
-
 const char* const kSuffixes[] = {"_bitmap", "_width", "_height", "_size"};
-const char* const kFields[] = {"", "Width", "Height", "Size"};
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -64,8 +49,20 @@ std::string name_from_path(const std::string& path) {
       in_run = true;
     }
   }
+  // A '_' at the end would meet the '_' of <name>_bitmap as "__".
+  while (!name.empty() && name.back() == '_') name.pop_back();
   if (!name.empty() && is_digit(name[0])) name = "bitmap_" + name;
   return name;
+}
+
+const char* identifier_fault(const std::string& name) {
+  bool identifier = !name.empty() && !is_digit(name[0]);
+  for (char c : name) identifier = identifier && is_word_char(c);
+  if (!identifier) return "is no C identifier";
+  if (name[0] == '_' || name.find("__") != std::string::npos) {
+    return "is reserved to the compiler (it starts with '_' or holds \"__\")";
+  }
+  return nullptr;
 }
 
 namespace {
@@ -76,11 +73,11 @@ namespace {
 const char* name_fault(const std::string& name,
                        const std::unordered_map<std::string, int>& macros) {
   if (name.empty()) return "is empty";
-  bool identifier = !is_digit(name[0]);
-  for (char c : name) identifier = identifier && is_word_char(c);
-  if (!identifier) return "is no C identifier";
-  if (name[0] == '_' || name.find("__") != std::string::npos) {
-    return "is reserved to the compiler (it starts with '_' or holds \"__\")";
+  const char* fault = identifier_fault(name);
+  if (fault != nullptr) return fault;
+  if (name.back() == '_') {
+    return "ends in '_', which makes <name>_bitmap hold \"__\", reserved to "
+           "the compiler";
   }
   if (name == "X") return "is the parameter of VORNIX_BITMAPS(X)";
   for (const char* predefined : kPredefined) {
@@ -104,8 +101,8 @@ bool check_names(const std::vector<std::string>& paths,
     }
   }
   const char* const remedy =
-      "; rename the file, or give the bitmaps their names (NAMES in CMake, "
-      "--name for vornix-bitmaps)";
+      "; rename the file, or give the bitmap another name (RENAME or NAMES "
+      "in CMake, --rename or --name for vornix-bitmaps)";
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
@@ -144,7 +141,47 @@ bool check_names(const std::vector<std::string>& paths,
   return true;
 }
 
-std::string names_header(const std::vector<std::string>& names) {
+std::string set_macros(const std::string& set) {
+  if (set.empty()) return "";
+  return "#define VORNIX_SET_" + set + " 1\n#define VORNIX_BITMAP_SET \"" +
+         set + "\"\n";
+}
+
+bool apply_renames(const std::vector<std::string>& paths,
+                   const std::vector<std::string>& renames,
+                   std::vector<std::string>& names, std::string& problem) {
+  for (const std::string& rename : renames) {
+    const std::size_t equals = rename.find('=');
+    if (equals == 0 || equals == std::string::npos ||
+        equals + 1 == rename.size()) {
+      problem = "--rename " + rename + ": give OLD=NEW, both names";
+      return false;
+    }
+    const std::string old_name = rename.substr(0, equals);
+    std::size_t found = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != old_name) continue;
+      if (found != names.size()) {
+        problem = "--rename " + rename + ": " + paths[found] + " and " +
+                  paths[i] + " both have the name " + quoted(old_name) +
+                  "; give every bitmap its name with --name";
+        return false;
+      }
+      found = i;
+    }
+    if (found == names.size()) {
+      problem =
+          "--rename " + rename + ": no bitmap has the name " + quoted(old_name);
+      return false;
+    }
+    names[found] = rename.substr(equals + 1);
+  }
+  return true;
+}
+
+std::string names_header(const std::vector<std::string>& names,
+                         const std::vector<BitmapShape>& shapes,
+                         const std::string& set) {
   // The values line up one blank after the longest macro, <name>_height.
   std::size_t longest = 0;
   for (const std::string& name : names) {
@@ -154,22 +191,36 @@ std::string names_header(const std::vector<std::string>& names) {
   std::string defines;
   std::string entries;
   for (std::size_t index = 0; index < names.size(); ++index) {
-    // Blocks are named by index as %02x, as bitmap.inc names them.
-    char block[32];
-    std::snprintf(block, sizeof block, "bitmap%02zx", index);
+    const std::string block = block_name(index);
     for (int field = 0; field < 4; ++field) {
       std::string macro = names[index] + kSuffixes[field];
       defines += "#define " + macro;
       defines.append(column - macro.size(), ' ');
       defines += block;
-      defines += kFields[field];
+      if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
     }
     entries += index == 0 ? "" : " \\\n";
     entries += "  X(" + names[index] + ", " + block + ", " + block + "Width, " +
                block + "Height, " + block + "Size)";
   }
+  // After bitmap.inc, its blocks must be those this header was made for;
+  // before it, the same definitions make any other value of bitmap.inc's a
+  // redefinition, which every compiler reports.
+  std::string definitions;
+  for (std::size_t index = 0; index < shapes.size(); ++index) {
+    for (std::size_t field = 0; field < 3; ++field) {
+      definitions += "#define " + block_name(index) + kBlockFields[field] +
+                     " " + std::to_string(shapes[index][field]) + "\n";
+    }
+  }
+  const std::string check =
+      "#ifdef " + block_name(0) + kBlockFields[0] + "\n" +
+      block_check(shapes, 0, shapes.size(),
+                  "bitmap_names.h was not made with the bitmap.inc included "
+                  "before it: run vornix-bitmaps again") +
+      "#else\n" + definitions + "#endif\n";
   return defines + "#define VORNIX_BITMAP_COUNT " +
          std::to_string(names.size()) + "\n#define VORNIX_BITMAPS(X) \\\n" +
-         entries + "\n";
+         entries + "\n" + set_macros(set) + check;
 }

@@ -2,7 +2,10 @@
 
 #include "bitmap_pieces.h"
 
-#include <cstdio>
+#include <cstdint>
+
+#include "bitmap_names.h"
+#include "block_names.h"
 
 namespace {
 
@@ -66,6 +69,55 @@ std::size_t pieces_needed(std::size_t count, std::size_t piece_size) {
   return pieces == 0 ? 1 : pieces;
 }
 
+bool check_piece_suffix(const std::string& suffix, std::string& problem) {
+  if (suffix.empty() || suffix == ".inc" ||
+      suffix.find_first_of("/\\") != std::string::npos) {
+    problem = "the suffix '" + suffix +
+              "' gives no source of its own beside the piece's .inc; give "
+              "one such as .c or .cpp";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::size_t> plan_pieces(const std::vector<std::size_t>& sizes,
+                                     std::size_t piece_size,
+                                     std::size_t piece_bytes,
+                                     std::size_t pieces) {
+  const std::size_t count = sizes.size();
+  std::vector<std::size_t> starts;
+  if (piece_size != 0) {
+    const std::size_t needed = pieces_needed(count, piece_size);
+    if (pieces == 0) pieces = needed;
+    if (needed > pieces) return starts;
+    for (std::size_t piece = 0; piece <= pieces; ++piece) {
+      starts.push_back(piece * piece_size < count ? piece * piece_size : count);
+    }
+    return starts;
+  }
+  std::uint64_t total = 0;
+  for (std::size_t size : sizes) total += size;
+  std::uint64_t used = (total + piece_bytes - 1) / piece_bytes;
+  if (used > count) used = count;
+  if (used == 0) used = 1;
+  if (pieces == 0) pieces = static_cast<std::size_t>(used);
+  if (used > pieces) used = pieces;
+  // A bitmap goes to the piece that holds the middle of its data, so that
+  // the pieces share the data evenly, bitmaps whole.
+  starts.assign(pieces + 1, count);
+  std::uint64_t before = 0;
+  std::size_t piece = 0;
+  starts[0] = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t middle = 2 * before + sizes[i];
+    std::uint64_t its_piece = total == 0 ? 0 : used * middle / (2 * total);
+    if (its_piece >= used) its_piece = used - 1;
+    while (piece < its_piece) starts[++piece] = i;
+    before += sizes[i];
+  }
+  return starts;
+}
+
 std::string piece_inc_name(std::size_t piece) {
   return "piece" + std::to_string(piece) + ".inc";
 }
@@ -90,12 +142,10 @@ std::string piece_source(const std::vector<std::string>& symbols,
   }
   bool empty_array = false;
   std::string declarations;
-  std::string names;
+  std::string block_names;
   for (std::size_t i = 0; i < count; ++i) {
     declarations += declaration(symbols[first + i], shapes[first + i]);
-    char block[32];
-    std::snprintf(block, sizeof block, "bitmap%02zx", i);
-    names += std::string("#define ") + block + " " + symbols[first + i] + "\n";
+    block_names += "#define " + block_name(i) + " " + symbols[first + i] + "\n";
     empty_array = empty_array || shapes[first + i][2] == 0;
   }
   if (empty_array) {
@@ -107,13 +157,18 @@ std::string piece_source(const std::vector<std::string>& symbols,
         "#endif\n";
   }
   return text + kCBegin + declarations + kCEnd +
-         "#undef BYTE\n#define BYTE const unsigned char\n" + names +
-         "#include \"" + inc + "\"\n";
+         "#undef BYTE\n#define BYTE const unsigned char\n" + block_names +
+         "#include \"" + inc + "\"\n" +
+         block_check(shapes, first, count,
+                     inc +
+                         " was not made with this source: run "
+                         "vornix-bitmaps again");
 }
 
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
-                          const std::vector<BitmapShape>& shapes) {
+                          const std::vector<BitmapShape>& shapes,
+                          const std::string& set) {
   // The values line up one blank after the longest macro, <name>_height.
   std::size_t longest = 0;
   for (const std::string& name : names) {
@@ -149,6 +204,7 @@ std::string arrays_header(const std::vector<std::string>& names,
     entries += ')';
   }
   text += "#define VORNIX_BITMAP_COUNT " + std::to_string(names.size()) +
-          "\n#define VORNIX_BITMAPS(X) \\\n" + entries + "\n\n#endif\n";
+          "\n#define VORNIX_BITMAPS(X) \\\n" + entries + "\n" +
+          set_macros(set) + "\n#endif\n";
   return text;
 }

@@ -7,13 +7,11 @@
 #ifndef VORNIX_BITMAP_PIECES_H_
 #define VORNIX_BITMAP_PIECES_H_
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Width, height and data size of one bitmap, as its block defines them.
-using BitmapShape = std::array<unsigned, 3>;
+#include "block_names.h"
 
 // Checks the prefix of the global array names; on a bad one sets `problem`
 // to a sentence saying what to do and returns false. A prefix is empty or
@@ -32,6 +30,22 @@ bool parse_count(const char* text, std::size_t& count);
 // fill (at least one).
 std::size_t pieces_needed(std::size_t count, std::size_t piece_size);
 
+// Checks the suffix of the pieces' sources: not empty, no directory, and
+// not ".inc", which would name the piece's bitmap.inc.
+bool check_piece_suffix(const std::string& suffix, std::string& problem);
+
+// Cuts a list of bitmaps with `sizes` data bytes into `pieces` pieces (0:
+// as many as needed) and returns where each piece starts, then the end of
+// the list: `pieces` + 1 indexes. By `piece_size` bitmaps a piece, when it
+// is not 0; else into as many pieces of about `piece_bytes` data bytes as
+// the data fills, at most `pieces`, each piece ending at the bitmap that
+// takes it past its share of the data, the pieces after them empty. Returns
+// an empty plan when `piece_size` bitmaps a piece need more than `pieces`.
+std::vector<std::size_t> plan_pieces(const std::vector<std::size_t>& sizes,
+                                     std::size_t piece_size,
+                                     std::size_t piece_bytes,
+                                     std::size_t pieces);
+
 // The file names of piece `piece`: its bitmap.inc ("piece3.inc") and its
 // source ("piece3" and `suffix`).
 std::string piece_inc_name(std::size_t piece);
@@ -41,7 +55,8 @@ std::string piece_source_name(std::size_t piece, const std::string& suffix);
 // of the list: it declares their arrays, with C linkage and the sizes of
 // `shapes`, and includes the piece's bitmap.inc, `inc`, with BYTE and the
 // names bitmap00 .. given the global names, so that the blocks define the
-// arrays. C and C++ compile it alike.
+// arrays, then stops the compiler when `inc` holds other blocks than
+// these. C and C++ compile it alike.
 std::string piece_source(const std::vector<std::string>& symbols,
                          const std::vector<BitmapShape>& shapes,
                          std::size_t first, std::size_t count,
@@ -50,9 +65,11 @@ std::string piece_source(const std::vector<std::string>& symbols,
 // The text of bitmap_arrays.h for the bitmaps `names` in index order: for
 // each an extern const declaration of its array, <name>_bitmap naming it,
 // <name>_width, <name>_height and <name>_size as numbers,
-// VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), as bitmap_names.h has them.
+// VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), as bitmap_names.h has them,
+// and the macros of the set `set` (set_macros()).
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
-                          const std::vector<BitmapShape>& shapes);
+                          const std::vector<BitmapShape>& shapes,
+                          const std::string& set);
 
 #endif  // VORNIX_BITMAP_PIECES_H_

@@ -124,12 +124,11 @@ struct ImageOption {
   bool parts;
 };
 
-// The image option called `name` ("--format", ...), or null; the options
-// of parts only `with_parts`.
-const ImageOption* find_image_option(const char* name, bool with_parts);
+// The table of the image options, `count` of them.
+const ImageOption* image_options(std::size_t& count);
 
-// Takes `value` (null for a flag) for the image option `name`, which
-// find_image_option() knows, into `options`. False with what is wrong in
+// Takes `value` (null for a flag) for the image option `name`, one of
+// image_options(), into `options`. False with what is wrong in
 // `problem`, naming the value (or the palette file).
 bool parse_image_option(const char* name, const char* value,
                         ImageOptions& options, std::string& problem);
@@ -144,6 +143,9 @@ bool check_image_options(const ImageOptions& options, std::string& problem);
 // after `indent` blanks, and the lists of the values named there; the
 // options of parts only `with_parts`.
 std::string image_usage(std::size_t indent, bool with_parts);
+
+// Each layout with its line of the table, for --help.
+std::string layout_help();
 
 // The largest input file taken, in bytes; a bitmap's pixels never need more.
 inline constexpr std::size_t kImageFileLimit = 16 * 1024 * 1024;

@@ -145,8 +145,11 @@ bool parse_shape_option(const std::string& name, const std::string& given,
     if (both_cut) {
       problem = "--tile, --strips and --frames each cut the image: give one";
     } else {
-      const ImageOption* option = find_image_option(name.c_str(), true);
-      problem = name + " takes " + option->value + ", not " + given;
+      const char* value = "";
+      for (const ImageOption& option : kOptions) {
+        if (name == option.name) value = option.value;
+      }
+      problem = name + " takes " + value + ", not " + given;
     }
   }
   return true;
@@ -228,12 +231,9 @@ void append_wrapped(std::string& text, std::size_t indent,
 
 }  // namespace
 
-const ImageOption* find_image_option(const char* name, bool with_parts) {
-  for (const ImageOption& option : kOptions) {
-    if (std::strcmp(option.name, name) == 0 && (with_parts || !option.parts))
-      return &option;
-  }
-  return nullptr;
+const ImageOption* image_options(std::size_t& count) {
+  count = sizeof kOptions / sizeof kOptions[0];
+  return kOptions;
 }
 
 bool parse_image_option(const char* name, const char* value,
@@ -330,6 +330,18 @@ bool check_image_options(const ImageOptions& options, std::string& problem) {
     return false;
   }
   return true;
+}
+
+std::string layout_help() {
+  std::size_t count = 0;
+  const LayoutRow* rows = layout_rows(count);
+  std::string text = "layouts:\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = rows[i].name;
+    name.resize(12, ' ');
+    text += "  " + name + rows[i].summary + "\n";
+  }
+  return text;
 }
 
 std::string image_usage(std::size_t indent, bool with_parts) {

@@ -6,9 +6,13 @@
 #include "layout_read.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
+// Its contexts are built with "= {0}", which -Wextra names in a build that
+// takes the header as the project's own (Meson's).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 namespace {
 

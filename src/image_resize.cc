@@ -6,7 +6,6 @@
 #include "image_transform.h"
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
 #include <stb_image_resize.h>
 
 bool resample_pixels(const Pixels& pixels, unsigned char* out, int width,

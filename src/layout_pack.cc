@@ -76,9 +76,27 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     }
   }
   const bool plain = options.dither == Dither::kNone;
+  // The 8-bit value of each level of each channel, looked up rather than
+  // divided for every pixel.
+  int level_values[3][256] = {};
+  for (int c = 0; c < n; ++c) {
+    for (int k = 0; k < channels.levels[c]; ++k)
+      level_values[c][k] = level_value(k, channels.levels[c]);
+  }
+  // Neighbours often have one colour: the last search is kept.
+  int last[4] = {-1, -1, -1, -1};
+  int last_entry = 0;
   auto quantize = [&](std::size_t i, const int* v, int* level) {
     if (row.rule == PixelRule::kIndex) {
-      const int entry = nearest_entry(palette, v[0], v[1], v[2], alpha[i]);
+      if (v[0] != last[0] || v[1] != last[1] || v[2] != last[2] ||
+          alpha[i] != last[3]) {
+        last_entry = nearest_entry(palette, v[0], v[1], v[2], alpha[i]);
+        last[0] = v[0];
+        last[1] = v[1];
+        last[2] = v[2];
+        last[3] = alpha[i];
+      }
+      const int entry = last_entry;
       const std::uint32_t e = palette.entries[entry];
       level[0] = static_cast<int>(e >> 16 & 0xff);
       level[1] = static_cast<int>(e >> 8 & 0xff);
@@ -87,7 +105,7 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     }
     if (row.rule == PixelRule::kInk) {
       const int k = level_index(v[0], 2);
-      level[0] = level_value(k, 2);
+      level[0] = level_values[0][k];
       const bool ink = transparent[i] == 0 && k == 0;
       return static_cast<std::uint32_t>(ink != options.invert ? 1 : 0);
     }
@@ -99,7 +117,7 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
           plain && n == 3
               ? v[c] >> (8 - std::countr_zero(static_cast<unsigned>(levels)))
               : level_index(v[c], levels);
-      level[c] = level_value(k, levels);
+      level[c] = level_values[c][k];
       value |= static_cast<std::uint32_t>(k) << channels.shifts[c];
     }
     return value;
@@ -119,7 +137,10 @@ void pixel_values(const LayoutRow& row, const ImageOptions& options,
                             static_cast<std::size_t>(pixels.height);
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char* p = pixels.rgba + i * 4;
-    const std::uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+    const std::uint32_t r = p[0];
+    const std::uint32_t g = p[1];
+    const std::uint32_t b = p[2];
+    const std::uint32_t a = p[3];
     switch (row.rule) {
       case PixelRule::kAlpha:
         values[i] = a >> (8 - row.bits);

@@ -14,7 +14,7 @@ using P = Packing;
 // The order here is the order of the usage text and the manual page.
 constexpr LayoutRow kRows[] = {
     {L::kMono, "mono", 1, R::kInk, P::kMsbFirst, false,
-     "1 bit a pixel, ink 1, leftmost pixel in the top bit (the default)"},
+     "1 bit a pixel, 1 for ink, leftmost pixel highest (the default)"},
     {L::kMonoLsb, "mono-lsb", 1, R::kInk, P::kLsbFirst, false,
      "1 bit a pixel, leftmost pixel in the low bit (XBM)"},
     {L::kMonoPages, "mono-pages", 1, R::kInk, P::kPages, false,

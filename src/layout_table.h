@@ -39,7 +39,7 @@ struct LayoutRow {
   PixelRule rule;
   Packing packing;
   bool alpha_plane;     // an 8-bit alpha plane follows the pixels
-  const char* summary;  // one line for the usage text
+  const char* summary;  // its line in --help
 };
 
 const LayoutRow& layout_row(LayoutId id);

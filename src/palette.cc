@@ -36,6 +36,22 @@ std::uint32_t pack_colour(const std::uint64_t* sums, std::uint64_t count) {
   return colour;
 }
 
+// Sorts by value in four passes of a byte each: a comparison sort of the
+// pixels took most of the time of an index layout.
+void sort_colours(std::vector<std::uint32_t>& colours) {
+  std::vector<std::uint32_t> other(colours.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t starts[257] = {};
+    for (std::uint32_t colour : colours) ++starts[(colour >> shift & 0xff) + 1];
+    // A byte that all share (the alpha of an opaque image) sorts nothing.
+    if (starts[(colours[0] >> shift & 0xff) + 1] == colours.size()) continue;
+    for (int i = 0; i < 256; ++i) starts[i + 1] += starts[i];
+    for (std::uint32_t colour : colours)
+      other[starts[colour >> shift & 0xff]++] = colour;
+    colours.swap(other);
+  }
+}
+
 std::vector<Tally> tally_colours(const ImageOptions& options,
                                  const Pixels& pixels) {
   const std::size_t count = static_cast<std::size_t>(pixels.width) *
@@ -43,7 +59,7 @@ std::vector<Tally> tally_colours(const ImageOptions& options,
   std::vector<std::uint32_t> colours(count);
   for (std::size_t i = 0; i < count; ++i)
     colours[i] = index_colour(pixels.rgba + i * 4, options);
-  std::sort(colours.begin(), colours.end());
+  sort_colours(colours);
   std::vector<Tally> tallies;
   for (std::uint32_t colour : colours) {
     if (!tallies.empty() && tallies.back().colour == colour) {
@@ -55,76 +71,107 @@ std::vector<Tally> tally_colours(const ImageOptions& options,
   return tallies;
 }
 
-// A box of median cut: tallies [begin, end) and their pixels.
+// A box of median cut: tallies [begin, end), kept in the order of their
+// colours, its pixels, and the range of each channel.
 struct Box {
   std::size_t begin, end;
   std::uint64_t pixels;
+  int range[4];
 };
 
-// The box's longest channel (R before G before B before A on ties), and
-// its range.
-int longest_channel(const std::vector<Tally>& tallies, const Box& box,
-                    int& range) {
+Box make_box(const std::vector<Tally>& tallies, std::size_t begin,
+             std::size_t end) {
+  Box box{begin, end, 0, {}};
   int low[4] = {255, 255, 255, 255};
   int high[4] = {};
-  for (std::size_t i = box.begin; i < box.end; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
+    box.pixels += tallies[i].count;
     for (int c = 0; c < 4; ++c) {
       low[c] = std::min(low[c], channel(tallies[i].colour, c));
       high[c] = std::max(high[c], channel(tallies[i].colour, c));
     }
   }
+  for (int c = 0; c < 4; ++c) box.range[c] = high[c] - low[c];
+  return box;
+}
+
+// The box's longest channel, R before G before B before A on ties.
+int longest_channel(const Box& box) {
   int longest = 0;
   for (int c = 1; c < 4; ++c) {
-    if (high[c] - low[c] > high[longest] - low[longest]) longest = c;
+    if (box.range[c] > box.range[longest]) longest = c;
   }
-  range = high[longest] - low[longest];
   return longest;
+}
+
+// Splits `box` along channel `axis` where a sort by that channel, then by
+// colour, cut after the first tally by which half the box's pixels are
+// counted (the last tally going up when the cut falls after it), would
+// split it; but from a histogram of the channel and a stable partition,
+// which keeps both parts in the order of their colours, as the box's
+// tallies are. Returns where the upper part begins.
+std::size_t split_box(std::vector<Tally>& tallies, const Box& box, int axis,
+                      std::vector<Tally>& upper) {
+  std::uint64_t histogram[256] = {};
+  for (std::size_t i = box.begin; i < box.end; ++i)
+    histogram[channel(tallies[i].colour, axis)] += tallies[i].count;
+  // The value m the cut falls in: the tallies below it hold less than
+  // half, and those of m, taken in the order of their colours, reach it.
+  std::uint64_t counted = 0;
+  int m = 0;
+  while (2 * (counted + histogram[m]) < box.pixels) counted += histogram[m++];
+  upper.clear();
+  std::size_t out = box.begin;
+  std::size_t crossing = box.end;  // where the cut's own tally went
+  for (std::size_t i = box.begin; i < box.end; ++i) {
+    const int v = channel(tallies[i].colour, axis);
+    bool lower = v < m;
+    if (v == m && crossing == box.end) {
+      lower = true;
+      counted += tallies[i].count;
+      if (2 * counted >= box.pixels) crossing = out;
+    }
+    if (lower) {
+      tallies[out++] = tallies[i];
+    } else {
+      upper.push_back(tallies[i]);
+    }
+  }
+  if (upper.empty()) {
+    // The cut fell after the last tally of the order, the cut's own.
+    upper.push_back(tallies[crossing]);
+    std::copy(tallies.begin() + static_cast<std::ptrdiff_t>(crossing) + 1,
+              tallies.begin() + static_cast<std::ptrdiff_t>(out),
+              tallies.begin() + static_cast<std::ptrdiff_t>(crossing));
+    --out;
+  }
+  std::copy(upper.begin(), upper.end(),
+            tallies.begin() + static_cast<std::ptrdiff_t>(out));
+  return out;
 }
 
 void median_cut(std::vector<Tally>& tallies, int entries, Palette& palette) {
   std::vector<Box> boxes;
-  std::uint64_t all = 0;
-  for (const Tally& tally : tallies) all += tally.count;
-  boxes.push_back({0, tallies.size(), all});
+  std::vector<Tally> upper;
+  boxes.push_back(make_box(tallies, 0, tallies.size()));
   while (static_cast<int>(boxes.size()) < entries) {
     std::size_t chosen = boxes.size();
     std::uint64_t best = 0;
-    int axis = 0;
     for (std::size_t b = 0; b < boxes.size(); ++b) {
-      int range = 0;
-      int c = longest_channel(tallies, boxes[b], range);
-      std::uint64_t score = boxes[b].pixels * static_cast<std::uint64_t>(range);
+      const std::uint64_t score =
+          boxes[b].pixels *
+          static_cast<std::uint64_t>(boxes[b].range[longest_channel(boxes[b])]);
       if (score > best) {
         best = score;
         chosen = b;
-        axis = c;
       }
     }
     if (chosen == boxes.size()) break;  // every box is one colour
-    Box& box = boxes[chosen];
-    std::sort(tallies.begin() + static_cast<std::ptrdiff_t>(box.begin),
-              tallies.begin() + static_cast<std::ptrdiff_t>(box.end),
-              [axis](const Tally& a, const Tally& b) {
-                int ca = channel(a.colour, axis);
-                int cb = channel(b.colour, axis);
-                return ca != cb ? ca < cb : a.colour < b.colour;
-              });
-    // The weighted median: the first tally by which half the box's pixels
-    // are counted ends the lower box, which keeps at least one tally and
-    // leaves the upper box one.
-    std::uint64_t counted = 0;
-    std::size_t split = box.begin;
-    while (split < box.end) {
-      counted += tallies[split++].count;
-      if (2 * counted >= box.pixels) break;
-    }
-    if (split == box.end) --split;
-    std::uint64_t lower = 0;
-    for (std::size_t i = box.begin; i < split; ++i) lower += tallies[i].count;
-    Box upper{split, box.end, box.pixels - lower};
-    box.end = split;
-    box.pixels = lower;
-    boxes.push_back(upper);
+    const Box box = boxes[chosen];
+    const std::size_t split =
+        split_box(tallies, box, longest_channel(box), upper);
+    boxes[chosen] = make_box(tallies, box.begin, split);
+    boxes.push_back(make_box(tallies, split, box.end));
   }
   palette.count = static_cast<int>(boxes.size());
   for (std::size_t b = 0; b < boxes.size(); ++b) {
@@ -138,6 +185,13 @@ void median_cut(std::vector<Tally>& tallies, int entries, Palette& palette) {
     palette.entries[b] = pack_colour(sums, boxes[b].pixels);
   }
   std::sort(palette.entries, palette.entries + palette.count);
+}
+
+void unpack_palette(Palette& palette) {
+  for (int i = 0; i < palette.count; ++i) {
+    for (int c = 0; c < 4; ++c)
+      palette.channels[c][i] = channel(palette.entries[i], c);
+  }
 }
 
 bool parse_entry(const char* text, std::size_t length, std::uint32_t& entry) {
@@ -182,6 +236,7 @@ bool choose_palette(const LayoutRow& row, const ImageOptions& options,
     if (options.layout.palette != PaletteFormat::kBgra8888) {
       for (int i = 0; i < palette.count; ++i) palette.entries[i] |= 0xff000000u;
     }
+    unpack_palette(palette);
     return true;
   }
   std::vector<Tally> tallies = tally_colours(options, pixels);
@@ -189,6 +244,7 @@ bool choose_palette(const LayoutRow& row, const ImageOptions& options,
     palette.count = static_cast<int>(tallies.size());
     for (std::size_t i = 0; i < tallies.size(); ++i)
       palette.entries[i] = tallies[i].colour;
+    unpack_palette(palette);
     return true;
   }
   if (!options.median_cut) {
@@ -199,18 +255,42 @@ bool choose_palette(const LayoutRow& row, const ImageOptions& options,
     return false;
   }
   median_cut(tallies, entries, palette);
+  unpack_palette(palette);
   return true;
 }
 
 int nearest_entry(const Palette& palette, int r, int g, int b, int a) {
+  // Within 32767 of every entry, the four squares add up to less than
+  // 2^32: unsigned arithmetic the compiler vectorises. Error diffusion
+  // can take a value further only on an image made to do so.
+  constexpr int kNear = 32767;
+  const auto within = [](int v) { return v > -kNear + 255 && v < kNear; };
+  if (within(r) && within(g) && within(b) && within(a)) {
+    std::uint32_t distances[kPaletteLimit];
+    const int* er = palette.channels[0];
+    const int* eg = palette.channels[1];
+    const int* eb = palette.channels[2];
+    const int* ea = palette.channels[3];
+    for (int i = 0; i < palette.count; ++i) {
+      const auto dr = static_cast<std::uint32_t>(r - er[i]);
+      const auto dg = static_cast<std::uint32_t>(g - eg[i]);
+      const auto db = static_cast<std::uint32_t>(b - eb[i]);
+      const auto da = static_cast<std::uint32_t>(a - ea[i]);
+      distances[i] = dr * dr + dg * dg + db * db + da * da;
+    }
+    int best = 0;
+    for (int i = 1; i < palette.count; ++i) {
+      if (distances[i] < distances[best]) best = i;
+    }
+    return best;
+  }
   int best = 0;
   long long best_distance = -1;
   for (int i = 0; i < palette.count; ++i) {
-    const std::uint32_t e = palette.entries[i];
-    const long long dr = r - channel(e, 0);
-    const long long dg = g - channel(e, 1);
-    const long long db = b - channel(e, 2);
-    const long long da = a - channel(e, 3);
+    const long long dr = r - palette.channels[0][i];
+    const long long dg = g - palette.channels[1][i];
+    const long long db = b - palette.channels[2][i];
+    const long long da = a - palette.channels[3][i];
     const long long distance = dr * dr + dg * dg + db * db + da * da;
     if (best_distance < 0 || distance < best_distance) {
       best = i;

@@ -11,10 +11,12 @@
 #include "image.h"
 #include "layout_table.h"
 
-// Entries as 0xAARRGGBB; entries past `count` are zero.
+// Entries as 0xAARRGGBB, entries past `count` zero; and the entries' R, G,
+// B and A, a row each, for the search of the nearest.
 struct Palette {
   int count;
   std::uint32_t entries[kPaletteLimit];
+  int channels[4][kPaletteLimit];
 };
 
 // Pixel `p`'s colour in an index layout: composited over the background

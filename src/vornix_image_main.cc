@@ -13,6 +13,7 @@
 #include "bitmap.h"
 #include "image.h"
 #include "layout_read.h"
+#include "option_parser.h"
 #include "output.h"
 #include "platform.h"
 
@@ -122,47 +123,49 @@ int main(int argc, char* argv[]) {
   const char* files[2] = {};
   int file_count = 0;
   const char* preview = nullptr;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options_done || arg[0] != '-' || arg[1] == '\0') {
-      if (file_count == 2)
-        return usage_error("one image and one bitmap file, not more: ", arg);
-      files[file_count++] = arg;
-      continue;
+  // The image options from their table, --preview and --help.
+  std::vector<OptionSpec> specs;
+  std::size_t image_count = 0;
+  const ImageOption* image_table = image_options(image_count);
+  for (std::size_t i = 0; i < image_count; ++i)
+    specs.push_back({image_table[i].name, image_table[i].value != nullptr});
+  const int preview_option = static_cast<int>(specs.size());
+  specs.push_back({"--preview", true});
+  const int help = static_cast<int>(specs.size());
+  specs.push_back({"--help", false});
+  ArgumentCursor cursor{argc, argv};
+  for (;;) {
+    const Argument argument = next_argument(cursor, specs.data(), specs.size());
+    if (argument.kind == ArgumentKind::kEnd) break;
+    switch (argument.kind) {
+      case ArgumentKind::kOperand:
+        if (file_count == 2) {
+          return usage_error("one image and one bitmap file, not more: ",
+                             argument.value);
+        }
+        files[file_count++] = argument.value;
+        continue;
+      case ArgumentKind::kUnknown:
+      case ArgumentKind::kUnwantedValue:
+        return usage_error("unknown option ", argument.value);
+      case ArgumentKind::kMissingValue:
+        return usage_error("a value must follow ", specs[argument.option].name);
+      default:
+        break;
     }
-    if (std::strcmp(arg, "--") == 0) {
-      options_done = true;
-      continue;
-    }
-    if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(usage().c_str(), stdout);
+    if (argument.option == help) {
+      std::fputs((usage() + layout_help()).c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : kNotWritten;
     }
-    // The options with a value take it as the next argument or after '='.
-    std::string name = arg;
-    const char* value = nullptr;
-    const std::size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = arg + equals + 1;
-      name.resize(equals);
-    }
-    if (name == "--preview") {
-      if (value == nullptr && i + 1 == argc)
-        return usage_error("a value must follow ", arg);
-      preview = value != nullptr ? value : argv[++i];
+    if (argument.option == preview_option) {
+      preview = argument.value;
       continue;
     }
-    const ImageOption* option = find_image_option(name.c_str(), true);
-    if (option == nullptr || (option->value == nullptr && value != nullptr))
-      return usage_error("unknown option ", arg);
-    if (option->value != nullptr && value == nullptr) {
-      if (i + 1 == argc) return usage_error("a value must follow ", arg);
-      value = argv[++i];
-    }
     std::string problem;
-    if (!parse_image_option(option->name, value, options, problem))
+    if (!parse_image_option(specs[argument.option].name, argument.value,
+                            options, problem)) {
       return usage_error(problem.c_str(), "");
+    }
   }
   std::string problem;
   if (!check_image_options(options, problem))

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bitmap.h"
+#include "block_names.h"
 #include "output.h"
 #include "put_body.h"
 
@@ -25,10 +26,9 @@ constexpr char kHeightLabel[] = "Height ";
 constexpr char kSizeLabel[] = "Size   ";
 constexpr char kArrayLine[] = "\n\nBYTE bitmap";
 constexpr char kArrayEnd[] = "] =\n{";
-// An index takes at most 8 hex digits (a non-negative int), a number at most
-// 5 decimal digits (16 bits); the pieces' sizes count one NUL each, which
-// leaves room to spare.
-constexpr int kIndexDigits = 8;
+// A number takes at most 5 decimal digits (16 bits); the pieces' sizes count
+// one NUL each, which leaves room to spare.
+constexpr int kIndexDigits = kBlockIndexDigits;
 constexpr int kNumberDigits = 5;
 constexpr int kHeaderCapacity = sizeof kBanner + sizeof kWidthLabel +
                                 sizeof kDefineLine + sizeof kHeightLabel +
@@ -53,24 +53,10 @@ char* put_decimal(char* at, unsigned value) {
   return at;
 }
 
-// The name index as "%02x" gives it; returns its length.
-int format_index(char* digits, unsigned index) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  char reversed[kIndexDigits];
-  int count = 0;
-  do {
-    reversed[count++] = kHexDigits[index & 15];
-    index >>= 4;
-  } while (index != 0);
-  if (count < 2) reversed[count++] = '0';
-  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
-  return count;
-}
-
 char* put_header(char* at, int index, const Bitmap& bitmap) {
   char name[kIndexDigits];
   const auto name_size = static_cast<std::size_t>(
-      format_index(name, static_cast<unsigned>(index)));
+      format_block_index(name, static_cast<unsigned>(index)));
   auto put_name = [&](char* to) {
     std::memcpy(to, name, name_size);
     return to + name_size;

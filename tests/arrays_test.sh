@@ -7,11 +7,11 @@
 #   - the program prints every bitmap of the three sets with the bytes of
 #     its file; each piece's bitmap.inc is byte for byte what vornix writes
 #     for that part of the list; nm finds every array in read-only data;
-#     a fourth set, without PIECE_SIZE, is cut by the sizes of its files
+#     a fourth set, without PIECE_SIZE, is cut by its data
 #     and used from C++;
 #   - no source of the targets depends on an array: only the pieces
 #     include a bitmap.inc, and no bitmap.inc or bitmap_names.h is made;
-#   - configuring again leaves nothing to do; touching a bitmap compiles
+#   - configuring again leaves nothing to do but the checks; touching a bitmap compiles
 #     and links nothing; changing a byte recompiles its piece alone;
 #     changing a width recompiles the piece and the sources that include
 #     the header; editing a source recompiles no piece;
@@ -19,15 +19,12 @@
 #   - wrong options of vornix-bitmaps and wrong calls are refused, saying
 #     what to do.
 #   arrays_test.sh <cmake> <vornix> <nm> <source dir> <compiler>...
-set -eu
+. "$(dirname "$0")/lib.sh"
 cmake=$1
 vornix=$2
 nm=$3
 source=$4
 shift 4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
 
 # make_bitmap <file> <width> <height> <data bytes>: random data.
 make_bitmap() {
@@ -56,7 +53,8 @@ make_sets() {
   make_bitmap "$bitmaps/a/first.bin" 10 10 20
   make_bitmap "$bitmaps/a/second.bin" 3 3 3
   make_bitmap "$bitmaps/a/third.bin" 64 64 512
-  # Twenty tiles of 16 KiB: two pieces of about 256 KiB, sixteen and four.
+  # Twenty tiles of 16 KiB: room for three pieces of about 256 KiB; the data
+  # fills two, ten tiles each, and leaves the third empty.
   mkdir "$bitmaps/t"
   for i in 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19; do
     make_bitmap "$bitmaps/t/t$i.bin" 128 128 16384
@@ -107,7 +105,7 @@ same_as_vornix() {
       fail "$dir/piece$piece.inc differs from vornix's bitmap.inc"
     piece=$((piece + 1)) first=$((first + size))
   done
-  [ ! -e "$dir/piece$piece.inc" ] || fail "$dir has a piece too many"
+  [ ! -s "$dir/piece$piece.inc" ] || fail "$dir has a piece too many"
 }
 
 # compiled <build output>: the objects compiled, one name a line.
@@ -135,7 +133,7 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
   same_as_vornix "$s" "$bitmaps/s" 3 $sprites
   same_as_vornix "$g" "$bitmaps/g" 3 $glyphs
   same_as_vornix "$a" "$bitmaps/a" 2 $program
-  same_as_vornix "$out/vornix_bitmaps/tiles" "$bitmaps/t" 16 \
+  same_as_vornix "$out/vornix_bitmaps/tiles" "$bitmaps/t" 10 \
     t00 t01 t02 t03 t04 t05 t06 t07 t08 t09 t10 t11 t12 t13 t14 t15 t16 t17 t18 t19
   for dir in "$s" "$g" "$a"; do
     [ ! -e "$dir/bitmap.inc" ] && [ ! -e "$dir/bitmap_names.h" ] ||
@@ -169,7 +167,7 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
 
   "$cmake" "$out" > /dev/null
   "$cmake" --build "$out" -- -d explain > "$tmp/log" 2>&1
-  grep -q "no work to do" "$tmp/log" || { cat "$tmp/log"; fail "$label: configuring again left work"; }
+  only_checks "$tmp/log"
 
   touch "$bitmaps/s/gem.bin"
   "$cmake" --build "$out" > "$tmp/log" 2>&1

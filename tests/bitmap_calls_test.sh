@@ -4,11 +4,13 @@
 # with a message that says what to do instead, and names the files at fault
 # (the default generator, Unix Makefiles, refuses ':'). The naming rule's
 # refusals come from the build step: tests/naming_test.sh.
+# Then the calls whose build must refuse a stray bitmap.inc.
 #   bitmap_calls_test.sh <cmake> <vornix> <source dir>
 . "$(dirname "$0")/lib.sh"
 cmake=$1
 vornix=$2
 source=$3
+step=$(dirname "$vornix")/vornix-bitmaps
 calls="$source/tests/bitmap_calls"
 
 status=0
@@ -40,7 +42,53 @@ pipe|the bitmap 'a|b.bin' has a character
 backslash|the bitmap 'a\\b.bin' has a character
 bracket|the bitmap 'a[1].bin' has a character
 colon_makefiles|the bitmap 'a:b.bin' has a character ('\\', '|', a bracket, a line break, and with Makefiles ':', '#' or a tab) that the build files cannot carry; rename the file
-shadow|$tmp/build/bitmap.inc lies in a directory of the sources of 'app', where #include "bitmap.inc" finds it before the one the build makes; remove it
-shadow_later_source|$tmp/build/more/bitmap_names.h lies in a directory of the sources of 'app'
 CASES
+
+# The build cases: a stray file where #include finds it first fails every
+# build before anything is compiled, naming it, also when it appears after
+# a build that passed; one after the generated directory does not.
+while IFS='|' read -r case stray refused; do
+  rm -rf "$tmp/build"
+  "$cmake" -S "$source/tests/bitmap_calls" -B "$tmp/build" -DVORNIX_SOURCE="$source" \
+    -DVORNIX_BITMAPS_EXECUTABLE="$step" -DCASE="$case" > "$tmp/log" 2>&1 ||
+    { echo "$case: configuring failed:"; cat "$tmp/log"; status=1; continue; }
+  stray="$tmp/build/$stray"
+  for when in before_configuring after_a_build; do
+    if [ $when = before_configuring ]; then
+      mkdir -p "$(dirname "$stray")" && : > "$stray"
+    else
+      rm "$stray"
+      "$cmake" --build "$tmp/build" > "$tmp/log" 2>&1 ||
+        { echo "$case: the build without $stray failed:"; cat "$tmp/log"; status=1; continue; }
+      : > "$stray"
+    fi
+    if [ "$refused" = no ]; then
+      "$cmake" --build "$tmp/build" > "$tmp/log" 2>&1 ||
+        { echo "$case, $when: the build failed:"; cat "$tmp/log"; status=1; }
+    elif "$cmake" --build "$tmp/build" > "$tmp/log" 2>&1; then
+      echo "$case, $when: the build passed with $stray"; status=1
+    elif ! grep -qF "$stray" "$tmp/log" || grep -q "Building C object" "$tmp/log"; then
+      echo "$case, $when: $stray not named, or something compiled:"; cat "$tmp/log"; status=1
+    fi
+  done
+done <<CASES
+stray_beside_source|bitmap.inc|yes
+stray_beside_later_source|more/bitmap_names.h|yes
+stray_beside_generator_expression|genex/bitmap.inc|yes
+stray_on_include_path_before|include/bitmap_arrays.h|yes
+stray_on_include_path_after|include/bitmap.inc|no
+CASES
+
+# A unit that checks its set builds with its own headers, and stops at its
+# #error when another set's come first.
+for first in OFF ON; do
+  rm -rf "$tmp/build"
+  quiet "$cmake" -S "$source/tests/bitmap_calls" -B "$tmp/build" -DVORNIX_SOURCE="$source" \
+    -DVORNIX_BITMAPS_EXECUTABLE="$step" -DCASE=other_set_first -DOTHER_SET_FIRST=$first
+  if "$cmake" --build "$tmp/build" > "$tmp/log" 2>&1; then
+    [ $first = OFF ] || { echo "other_set_first: built with the other set first"; status=1; }
+  elif [ $first = OFF ] || ! grep -qF "these are not the bitmaps of app" "$tmp/log"; then
+    echo "other_set_first, $first:"; cat "$tmp/log"; status=1
+  fi
+done
 exit $status

@@ -24,12 +24,15 @@ files="$tmp/bitmap files"
 mkdir "$files"
 cp "$source/examples/checker.bin" "$source/examples/smiley.bin" \
    "$source/examples/arrow.bin" "$files/"
-head -c 40 /dev/urandom > "$files/2x-cross.v1.bin"
-head -c 16 /dev/urandom > "$files/play icon.bin"
-head -c 3 /dev/urandom > "$files/cœur.bin"
+# Widths and heights are fixed, since the header checks them against
+# bitmap.inc; the rest of each header, and the data, are random.
+{ printf '\000\005\000\003'; head -c 36 /dev/urandom; } > "$files/2x-cross.v1.bin"
+{ printf '\001\002\000\001'; head -c 12 /dev/urandom; } > "$files/play icon.bin"
+printf '\000\007\001' > "$files/cœur.bin"
 i=0
 while [ $i -lt 14 ]; do
-  head -c $((16 + i * i * 13)) /dev/urandom > "$files/f$i.bin"
+  { printf "\\000\\$(printf %03o $i)\\000\\$(printf %03o $((i + 1)))"
+    head -c $((12 + i * i * 13)) /dev/urandom; } > "$files/f$i.bin"
   i=$((i + 1))
 done
 list="checker.bin smiley.bin arrow.bin 2x-cross.v1.bin play@icon.bin cœur.bin"
@@ -90,7 +93,7 @@ diff "$tmp/expected" "$tmp/output" || fail "the program's bitmaps differ from th
 set --
 for f in $list; do set -- "$@" "$files/$(echo "$f" | tr @ ' ')"; done
 mkdir "$tmp/helper"
-"$step" -o "$tmp/helper" "$@"
+"$step" -o "$tmp/helper" --set names_check "$@"
 cmp "$header" "$tmp/helper/bitmap_names.h"
 mkdir "$files/more"
 cp "$files/smiley.bin" "$files/more/smiley.png"
@@ -105,7 +108,7 @@ before=$(stat -c %y "$header")
 build $list
 [ "$(stat -c %y "$header")" = "$before" ] || fail "configuring again rewrote bitmap_names.h"
 "$cmake" --build "$out" > "$tmp/log"
-grep -q "ninja: no work to do." "$tmp/log" || { cat "$tmp/log"; fail "the build after configuring again did work"; }
+only_checks "$tmp/log"
 
 reversed=""
 for f in $list; do reversed="$f $reversed"; done

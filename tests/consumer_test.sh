@@ -5,7 +5,8 @@
 # touching one bitmap compiles nothing again, changing it regenerates
 # exactly the bitmap.inc that uses it, and a second rebuild does nothing. Then tests/parent takes vornix in with
 # FetchContent and FIND_PACKAGE_ARGS, which must use the installed package
-# and build no vornix of its own. A vornix on PATH that fails, and the
+# and build no vornix of its own; the installed make fragment builds it
+# too. A vornix on PATH that fails, and the
 # package directory CMake records, show that the vornix installed here is
 # the one used. Every path holds a space.
 #   consumer_test.sh <cmake> <vornix build dir> <source dir>
@@ -73,8 +74,26 @@ cp "$tmp/checker.bin" "$examples/checker.bin"
 "$out/show_bitmaps" > "$tmp/all.txt"
 cmp "$tmp/all.txt" "$source/tests/data/show_bitmaps.txt"
 "$cmake" --build "$out" > "$tmp/again.log"
-grep -q "ninja: no work to do." "$tmp/again.log" || {
-  echo "a second rebuild did work:"; cat "$tmp/again.log"; exit 1; }
+only_checks "$tmp/again.log"
+
+# The installed make fragment runs the vornix-bitmaps installed beside it,
+# not the one on PATH. make cannot include a path with a blank: a link
+# without one leads to the prefix.
+ln -s "$prefix" "$tmp/prefix"
+mkdir "$tmp/make"
+cat > "$tmp/make/Makefile" <<MAKE
+include $tmp/prefix/share/vornix/vornix.mk
+smiley_BITMAPS = \$(EXAMPLES)/smiley.bin
+\$(call vornix_bitmaps,smiley)
+show: \$(EXAMPLES)/show_bitmaps.c \$(smiley_OUTPUTS)
+	\$(CC) \$(smiley_CFLAGS) -o \$@ '\$(EXAMPLES)/show_bitmaps.c'
+MAKE
+ln -s "$examples" "$tmp/examples"
+(cd "$tmp/make" && make EXAMPLES="$tmp/examples") > "$tmp/log" 2>&1 ||
+  fail_log "make with the installed vornix.mk failed"
+grep -qF "'$tmp/prefix/bin/vornix-bitmaps' -o 'vornix_bitmaps/smiley'" "$tmp/log" ||
+  fail_log "the installed vornix.mk did not run the vornix-bitmaps beside it"
+"$tmp/make/show" | cmp - "$source/tests/data/show_smiley.txt"
 
 out="$tmp/fetchcontent build"
 "$cmake" -S "$source/tests/parent" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

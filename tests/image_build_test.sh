@@ -161,6 +161,23 @@ for case in "rgb555||vornix-bitmaps: unknown layout rgb555" \
   "$cmake" --build "$build" > "$tmp/log" 2>&1 && fail "the build took $layout ${rest%%|*}"
   grep -qxF "${rest#*|}" "$tmp/log" || { cat "$tmp/log"; fail "no '${rest#*|}'"; }
 done
+# COMPILE cuts by the data written, not by the files: 40 small PNGs of
+# 181 x 181 grey pixels (32761 bytes each in gray8, about 300 bytes of
+# file) fill five pieces of about 256 KiB, not one.
+mkdir "$images/flat"
+/usr/bin/python3 - "$images/flat" <<'PY'
+import sys
+from PIL import Image
+for i in range(40):
+    Image.new("L", (181, 181), i * 6).save("%s/flat%02d.png" % (sys.argv[1], i))
+PY
+configure gray8 "$(ls "$images"/flat/*.png | tr '\n' ';')" COMPILE ||
+  { cat "$tmp/log"; fail "configuring failed"; }
+"$cmake" --build "$build" --target icons_vornix_bitmaps > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "the step failed"; }
+filled=$(find "$build/vornix_bitmaps/icons" -name 'piece*.inc' -size +0 | wc -l)
+[ "$filled" -eq 5 ] || fail "CMake: 40 images of 32761 bytes filled $filled pieces, not 5"
+
 # Refused when building, naming the file.
 for case in "misnamed.bin|misnamed.bin: looks like a PNG image, not a bitmap file" \
             "broken.png|broken.png: truncated PNG file: it ends before its IEND chunk"; do

@@ -1011,6 +1011,41 @@ USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
          "MODE: none (default), floyd-steinberg, atkinson, bayer4, bayer8\n"
          "FORMAT: bgra8888 (default), rgb565, rgb888\n")
 
+# What --help adds: each layout with its line.
+LAYOUT_HELP = ("layouts:\n"
+               "  mono        1 bit a pixel, 1 for ink, leftmost pixel highest (the default)\n"
+               "  mono-lsb    1 bit a pixel, leftmost pixel in the low bit (XBM)\n"
+               "  mono-pages  pages of 8 rows, a byte a column, top row in bit 0 (SSD1306)\n"
+               "  gray2       2-bit luminance, 4 pixels a byte\n"
+               "  gray2-lsb   the same, leftmost pixel in the low bits\n"
+               "  gray4       4-bit luminance, 2 pixels a byte (SSD1322, SSD1327)\n"
+               "  gray4-lsb   the same, leftmost pixel in the low bits\n"
+               "  gray8       a byte a pixel: the luminance\n"
+               "  alpha1      1-bit alpha, colour ignored\n"
+               "  alpha1-lsb  the same, leftmost pixel in the low bit\n"
+               "  alpha2      2-bit alpha\n"
+               "  alpha2-lsb  the same, leftmost pixel in the low bits\n"
+               "  alpha4      4-bit alpha\n"
+               "  alpha4-lsb  the same, leftmost pixel in the low bits\n"
+               "  alpha8      a byte a pixel: the alpha\n"
+               "  rgb332      a byte a pixel: RRRGGGBB\n"
+               "  rgb565      2 bytes a pixel, little-endian\n"
+               "  rgb565be    2 bytes a pixel, big-endian\n"
+               "  rgb565a8    rgb565 of the colour not composited, then an alpha plane (LVGL)\n"
+               "  rgb888      R, G, B\n"
+               "  bgr888      B, G, R (LVGL's RGB888)\n"
+               "  rgba8888    R, G, B, A, not composited\n"
+               "  bgra8888    B, G, R, A, not composited (LVGL's ARGB8888)\n"
+               "  xrgb8888    B, G, R, 0xFF (LVGL's XRGB8888)\n"
+               "  index1      2-entry palette, then 1-bit indices\n"
+               "  index1-lsb  the same, leftmost pixel in the low bit\n"
+               "  index2      4-entry palette, then 2-bit indices\n"
+               "  index2-lsb  the same, leftmost pixel in the low bits\n"
+               "  index4      16-entry palette, then 4-bit indices\n"
+               "  index4-lsb  the same, leftmost pixel in the low bits\n"
+               "  index8      256-entry palette, then a byte a pixel\n")
+
+
 
 def refusals(work, cases):
     """(arguments, status, standard error): the bad arguments and images."""
@@ -1442,7 +1477,7 @@ def main():
         check_previews(program, work, cases)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
-        check_refusal(program, work, ["--help"], 0, "", USAGE)
+        check_refusal(program, work, ["--help"], 0, "", USAGE + LAYOUT_HELP)
 
     if failures:
         print("%d failure(s)" % len(failures))

@@ -41,5 +41,17 @@ meson_project() {
   cp -R "$1" "$2"
   mkdir -p "$2/subprojects/vornix"
   cp -R "$tests_dir/../meson.build" "$tests_dir/../meson_options.txt" \
-    "$tests_dir/../src" "$tests_dir/../doc" "$2/subprojects/vornix/"
+    "$tests_dir/../src" "$tests_dir/../doc" "$tests_dir/../make" "$2/subprojects/vornix/"
+}
+
+# only_checks <ninja log>: fails unless the build that wrote the log ran
+# nothing but the checks for a stray bitmap.inc, which run at every build:
+# vornix_add_bitmaps()'s, and the Meson recipe's target <set>_shadow_check.
+only_checks() {
+  if grep '^\[[0-9]*/[0-9]*\] ' "$1" |
+     grep -Ev 'Checking the include path of |Generating [^ ]*_shadow_check with a custom command' |
+     grep -q .; then
+    cat "$1"
+    fail "a build that had nothing to do did more than the checks"
+  fi
 }

@@ -9,6 +9,7 @@
 #     no piece; smaller pieces are more pieces;
 #   - a bad PIECE_SIZE is refused; a bitmap with too much data fails the
 #     run, naming it;
+#   - every image option of the plain recipe reaches the pieces;
 #   - the commands of the Makefile's header, verbatim.
 #   make_arrays_test.sh <make> <vornix> <source dir>
 set -eu
@@ -20,13 +21,13 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "$*"; exit 1; }
 
 mkdir "$tmp/source" "$tmp/build dir"
-cp -R "$source/examples" "$tmp/source/"
+cp -R "$source/examples" "$source/make" "$tmp/source/"
 examples="$tmp/source/examples"
 makefile="$examples/make/Makefile.arrays"
 cd "$tmp/build dir"
 run() { "$make" -f "$makefile" VORNIX="$vornix" "$@" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "make $* failed"; }; }
 # compiled: the units compiled, one a line.
-compiled() { sed -n 's/.* -c -o \([^ ]*\) .*/\1/p' "$tmp/log" | sort | tr '\n' ' '; }
+compiled() { sed -n "s/.* -c -o '*\([^ ']*\)'* .*/\1/p" "$tmp/log" | sort | tr '\n' ' '; }
 
 run -j4
 ./show_bitmaps > "$tmp/all.txt"
@@ -57,7 +58,7 @@ run PIECE_SIZE=1
 ./show_bitmaps | cmp - "$source/tests/data/show_bitmaps.txt"
 
 if "$make" -f "$makefile" VORNIX="$vornix" PIECE_SIZE=0 > "$tmp/log" 2>&1; then fail "PIECE_SIZE=0 was taken"; fi
-grep -qF "PIECE_SIZE is '0'; give the number of bitmaps in a piece, 1 or more" "$tmp/log" ||
+grep -qF "PIECE_SIZE of show is '0'; give the number of bitmaps in a piece, 1 or more" "$tmp/log" ||
   { cat "$tmp/log"; fail "PIECE_SIZE=0 was not refused"; }
 head -c 32785 /dev/zero > "$examples/smiley.bin"
 if "$make" -f "$makefile" VORNIX="$vornix" > "$tmp/log" 2>&1; then fail "a bitmap with too much data built"; fi
@@ -65,8 +66,30 @@ grep -qF "vornix-bitmaps: $examples/smiley.bin: has more than 32768 data bytes" 
   { cat "$tmp/log"; fail "the bitmap with too much data was not named"; }
 cp "$source/examples/smiley.bin" "$examples/smiley.bin"
 
+# Every image option of the plain recipe reaches the pieces: each piece
+# holds what vornix-image with those options, then vornix, give.
+vornix_image=$(dirname "$vornix")/vornix-image
+heart="$examples/images/heart.png"
+while IFS='|' read -r settings options; do
+  # shellcheck disable=SC2086
+  run BITMAPS="$heart $examples/arrow.bin" PIECE_SIZE=1 $settings
+  rm -rf "$tmp/expected" && mkdir "$tmp/expected"
+  # shellcheck disable=SC2086
+  (cd "$tmp/expected" && "$vornix_image" $options "$heart" heart.bin && "$vornix" heart.bin > /dev/null)
+  cmp "$tmp/expected/bitmap.inc" piece0.inc || fail "make $settings: piece0.inc is not the image's bitmap.inc"
+done <<'TABLE'
+FORMAT=rgb565|--format rgb565
+FORMAT=gray8 BACKGROUND=204060|--format gray8 --background 204060
+THRESHOLD=40|--threshold 40
+THRESHOLD=40 INVERT=yes|--threshold 40 --invert
+FORMAT=mono-pages BACKGROUND=000000 INVERT=1|--format mono-pages --background 000000 --invert
+TABLE
+# The command that gave an 18-byte mono array: the 180 bytes of rgb565.
+run BITMAPS="$heart" FORMAT=rgb565
+grep -q '^#define bitmap00Size   180$' piece0.inc || { cat piece0.inc; fail "FORMAT=rgb565 did not give 180 bytes"; }
+
 # The header's commands, with the path to vornix put in.
-mkdir "$tmp/tree" && cp -R "$source/examples" "$tmp/tree/" && mkdir "$tmp/tree/build"
+mkdir "$tmp/tree" && cp -R "$source/examples" "$source/make" "$tmp/tree/" && mkdir "$tmp/tree/build"
 ln -s "$(dirname "$vornix")" "$tmp/tree/build/release"
 sed -n 's/^#   //p' "$source/examples/make/Makefile.arrays" > "$tmp/header.sh"
 [ "$(wc -l < "$tmp/header.sh")" = 2 ] || { cat "$tmp/header.sh"; fail "the header's commands changed"; }

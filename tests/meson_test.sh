@@ -4,8 +4,10 @@
 # subproject: two programs in two directories each get their own
 # bitmap.inc; setup prints no warning; touching a bitmap compiles nothing,
 # changing it converts again only where it is used, and a second build does
-# nothing; a directory as a bitmap fails the build and names it, and so
-# does a bitmap.inc beside the sources; the parent's install holds vornix
+# nothing but the check for a stray bitmap.inc, which fails the next build
+# when one appears beside the sources, naming it; the headers name their
+# set; a directory as a bitmap fails the build and names it; the parent's
+# install holds vornix
 # only when asked to. A vornix and a vornix-bitmaps on PATH that fail show
 # that the subproject's own are used. Then the same recipe without the subproject
 # uses the vornix installed from the CMake build. Every path holds a space.
@@ -50,6 +52,8 @@ DESTDIR="$tmp/asked" "$meson" install -C "$out" > "$tmp/log" 2>&1 ||
   { cat "$tmp/log"; fail "meson install with install_programs failed"; }
 [ -n "$(find "$tmp/asked" -name vornix-bitmaps)" ] ||
   { find "$tmp/asked"; fail "install_programs=enabled installed no vornix-bitmaps"; }
+[ -n "$(find "$tmp/asked" -path '*/share/vornix/vornix.mk')" ] ||
+  { find "$tmp/asked"; fail "install_programs=enabled installed no make fragment"; }
 "$meson" configure -Dvornix:install_programs=auto "$out" > /dev/null
 
 all_before=$(stat -c %y "$out/all/bitmap.inc")
@@ -68,7 +72,18 @@ printf 'x' >> "$project/examples/checker.bin"
 [ "$(stat -c %y "$out/smiley/bitmap.inc")" = "$smiley_before" ] ||
   fail "smiley/bitmap.inc was made again, but it does not use checker.bin"
 "$meson" compile -C "$out" > "$tmp/log" 2>&1
-grep -q "ninja: no work to do." "$tmp/log" || { cat "$tmp/log"; fail "a second build did work"; }
+only_checks "$tmp/log"
+grep -qxF '#define VORNIX_SET_all 1' "$out/all/bitmap_names.h" ||
+  fail "all/bitmap_names.h does not name its set"
+# A bitmap.inc that appears beside the sources after a build fails the
+# next one, naming it, with the check that runs at every build.
+touch "$project/examples/bitmap.inc"
+if "$meson" compile -C "$out" > "$tmp/log" 2>&1; then
+  fail "the build succeeded with a bitmap.inc that appeared beside the sources"
+fi
+grep -qF "$project/examples/bitmap.inc is in a directory of the sources" "$tmp/log" ||
+  { cat "$tmp/log"; fail "the bitmap.inc that appeared was not named"; }
+rm "$project/examples/bitmap.inc"
 
 rm "$project/examples/checker.bin"
 mkdir "$project/examples/checker.bin"
@@ -83,15 +98,6 @@ if grep -q "from PATH ran" "$tmp/log"; then fail "a program from PATH ran"; fi
 # Installed: the programs come from PATH, the installed ones first.
 rm -r "$project/examples/checker.bin"
 cp "$source/examples/checker.bin" "$project/examples/"
-# A bitmap.inc beside the sources, which #include would find first, stops
-# the step, naming it.
-touch "$project/examples/bitmap.inc"
-if "$meson" compile -C "$out" > "$tmp/log" 2>&1; then
-  fail "the build succeeded with a bitmap.inc beside the sources"
-fi
-grep -qF "$project/examples/bitmap.inc is in a directory of the sources" "$tmp/log" ||
-  { cat "$tmp/log"; fail "the shadowing bitmap.inc was not named"; }
-rm "$project/examples/bitmap.inc"
 prefix="$tmp/install prefix"
 "$cmake" --install "$build" --prefix "$prefix" > /dev/null
 out="$tmp/installed build"

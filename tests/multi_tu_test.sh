@@ -115,3 +115,30 @@ if build global 'typedef unsigned char BYTE;'; then
 fi
 grep -q 'multiple definition of .bitmap00' "$tmp/global/link.log" ||
   { echo "no multiple definition of bitmap00:"; cat "$tmp/global/link.log"; exit 1; }
+
+# Unit one leaves bitmap01 unused. gcc and clang, in C and C++, say nothing
+# of an unused static array of an included file with -Wall -Wextra; gcc
+# does with -Wunused-const-variable=2, clang not even with
+# -Wunused-const-variable. As vornix(1) says.
+printf '%s\n' '#define BYTE static const unsigned char' > "$tmp/one/byte.h"
+cp "$tmp/one/one.c" "$tmp/one/one.cc"
+while read -r compiler unit extra expected; do
+  command -v "$compiler" > /dev/null || continue
+  [ "$extra" != none ] || extra=
+  # shellcheck disable=SC2086
+  "$compiler" -Wall -Wextra $extra -c "$tmp/one/$unit" -I"$tmp/one" -o "$tmp/unused.o" \
+    > "$tmp/unused.log" 2>&1 || fail "$compiler $extra failed on $unit"
+  warned=quiet
+  grep -q "bitmap01" "$tmp/unused.log" && warned=warns
+  [ "$warned" = "$expected" ] ||
+    { cat "$tmp/unused.log"; fail "$compiler $extra $unit: $warned of the unused bitmap01"; }
+done <<'TABLE'
+gcc one.c none quiet
+clang one.c none quiet
+g++ one.cc none quiet
+clang++ one.cc none quiet
+gcc one.c -Wunused-const-variable=2 warns
+g++ one.cc -Wunused-const-variable=2 warns
+clang one.c -Wunused-const-variable quiet
+clang++ one.cc -Wunused-const-variable quiet
+TABLE

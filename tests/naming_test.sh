@@ -5,7 +5,8 @@
 #   program  vornix-bitmaps run by hand
 #   cmake    vornix_add_bitmaps() (tests/naming/CMakeLists.txt)
 #   meson    the Meson recipe (tests/naming/meson.build)
-#   make     examples/make/Makefile, which refuses a blank in a file name
+#   make     examples/make/Makefile (make splits a file name with a blank in
+#            two, so those cases are left out)
 # Each case's bitmaps are made in a directory of their own; a case gives
 # the names of the header's VORNIX_BITMAPS lines, or fails the step, or
 # configuring, with the message given.
@@ -22,12 +23,20 @@ trap 'rm -rf "$tmp"' EXIT
 # the header in $tmp/header and the messages in $tmp/log; fails when the
 # step failed.
 run_case() {
+  # The recipes take names and renames (OLD=NEW) in variables of their own.
+  case_names=$(echo "$2" | tr ';' '\n' | grep -v = | paste -sd ';' -) || true
+  case_renames=$(echo "$2" | tr ';' '\n' | grep = | paste -sd ';' -) || true
   case $way in
     program)
       case_files=$1 case_names=$2
       set --
       old_ifs=$IFS; IFS=';'
-      for name in $case_names; do set -- "$@" --name "$name"; done
+      for name in $case_names; do
+        case $name in
+          *=*) set -- "$@" --rename "$name" ;;
+          *) set -- "$@" --name "$name" ;;
+        esac
+      done
       set -- "$@" --
       for file in $case_files; do set -- "$@" "$file"; done
       IFS=$old_ifs
@@ -35,21 +44,24 @@ run_case() {
       cp "$tmp/out/bitmap_names.h" "$tmp/header" ;;
     cmake)
       cp "$source/tests/naming/CMakeLists.txt" "$tmp/src/"
-      if [ -n "$2" ]; then given="-DNAMES=$2"; else given="-UNAMES"; fi
+      if [ -n "$case_names" ]; then given="-DNAMES=$case_names"; else given="-UNAMES"; fi
       "$tool" -S "$tmp/src" -B "$tmp/build" -G Ninja -DVORNIX_SOURCE="$source" \
-        -DVORNIX_BITMAPS_EXECUTABLE="$step" -DFILES="$1" "$given" > "$tmp/log" 2>&1 || return 1
+        -DVORNIX_BITMAPS_EXECUTABLE="$step" -DFILES="$1" "$given" \
+        -DRENAMES="$case_renames" > "$tmp/log" 2>&1 || return 1
       "$tool" --build "$tmp/build" > "$tmp/log" 2>&1 || return 1
       cp "$tmp/build/vornix_bitmaps/app/bitmap_names.h" "$tmp/header" ;;
     meson)
       cp "$source/tests/naming/meson.build" "$source/tests/naming/meson_options.txt" "$tmp/src/"
       PATH="$(dirname "$step"):$PATH" "$tool" setup "$tmp/build" "$tmp/src" -Dfiles="$(echo "$1" | tr ';' ,)" \
-        -Dnames="$(echo "$2" | tr ';' ,)" > "$tmp/log" 2>&1 || return 1
+        -Dnames="$(echo "$case_names" | tr ';' ,)" -Drenames="$(echo "$case_renames" | tr ';' ,)" \
+        > "$tmp/log" 2>&1 || return 1
       "$tool" compile -C "$tmp/build" > "$tmp/log" 2>&1 || return 1
       cp "$tmp/build/bitmap_names.h" "$tmp/header" ;;
     make)
       (cd "$tmp/src" && "$tool" -f "$source/examples/make/Makefile" \
          VORNIX_BITMAPS="$step" BITMAPS="$(echo "$1" | tr ';' ' ' | sed 's/\$/$$/g')" \
-         NAMES="$(echo "$2" | tr ';' ' ')" bitmap.inc) > "$tmp/log" 2>&1 || return 1
+         NAMES="$(echo "$case_names" | tr ';' ' ')" RENAME="$(echo "$case_renames" | tr ';' ' ')" \
+         bitmap.inc) > "$tmp/log" 2>&1 || return 1
       cp "$tmp/src/bitmap_names.h" "$tmp/header" ;;
   esac
 }

@@ -3,7 +3,8 @@
 # vornix as a subproject of tests/parent, a project with a target `example`
 # and a test of its own that converts its bitmaps from another directory:
 #   - add_subdirectory, Ninja: the program's output; the parent's ctest
-#     lists only its own test and its install holds nothing of vornix;
+#     lists only its own test, its install holds nothing of vornix and
+#     it gets no example target of vornix's;
 #     touching a bitmap converts again, a second build does nothing;
 #   - FetchContent with SOURCE_DIR, Ninja Multi-Config;
 #   - Unix Makefiles with VORNIX_BITMAPS_EXECUTABLE, a wrapper that records
@@ -59,6 +60,8 @@ inc="$out/assets/vornix_bitmaps/example/bitmap.inc"
   { find "$tmp/prefix"; fail "the parent's install holds more than its own program"; }
 [ ! -f "$out/CPackConfig.cmake" ] ||
   fail "vornix made CPack settings in its parent"
+! grep -q "vornix_example" "$out/build.ninja" ||
+  fail "vornix defined its example target in its parent"
 before=$(stat -c %y "$inc")
 touch "$examples/smiley.bin"
 build "$out"
@@ -69,7 +72,7 @@ build "$out"
 cp "$source/examples/smiley.bin" "$examples/smiley.bin"
 build "$out"
 build "$out"
-grep -q "ninja: no work to do." "$tmp/build.log" || { cat "$tmp/build.log"; fail "a second build did work"; }
+only_checks "$tmp/build.log"
 
 # FetchContent, Ninja Multi-Config.
 out="$tmp/fetchcontent build"
@@ -94,12 +97,15 @@ build "$out"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
 "$out/example_compiled" > "$tmp/out.txt"
 cmp "$tmp/out.txt" "$source/tests/data/show_smiley.txt"
-{ [ "$(wc -l < "$tmp/calls.log")" -eq 2 ] &&
-  grep -qF -- "-o $out/assets/vornix_bitmaps/example --list" "$tmp/calls.log" &&
-  grep -qF -- "-o $out/assets/vornix_bitmaps/example_compiled --list" "$tmp/calls.log"; } ||
+# The conversions, without the checks of the include path that run at
+# every build.
+grep -v -- "--check-shadow" "$tmp/calls.log" > "$tmp/conversions.log" || true
+{ [ "$(wc -l < "$tmp/conversions.log")" -eq 2 ] &&
+  grep -qF -- "-o $out/assets/vornix_bitmaps/example --list" "$tmp/conversions.log" &&
+  grep -qF -- "-o $out/assets/vornix_bitmaps/example_compiled --list" "$tmp/conversions.log"; } ||
   { cat "$tmp/calls.log"; fail "the recording vornix-bitmaps was not called once for each target"; }
 build "$out"
-[ "$(wc -l < "$tmp/calls.log")" -eq 2 ] || fail "a second build converted again"
+[ "$(grep -vc -- "--check-shadow" "$tmp/calls.log")" -eq 2 ] || fail "a second build converted again"
 
 # A directory among the bitmaps fails the build and names it, every time.
 mkdir "$examples/a dir.bin"

@@ -5,7 +5,7 @@
 
 #include "bitmap_arrays.h"
 
-static void dump(const char *name, const unsigned char *data, int width,
+static void dump(const char* name, const unsigned char* data, int width,
                  int height, int size) {
   int i;
   printf("%s %d %d", name, width, height);

@@ -1,0 +1,184 @@
+# SPDX-License-Identifier: MIT
+# vornix.mk: bitmap files and images into C include files, with GNU make.
+# Installed as <prefix>/share/vornix/vornix.mk; include it, give each set
+# of bitmaps its variables, then call vornix_bitmaps once for each set:
+#
+#   include /usr/share/vornix/vornix.mk
+#   icons_BITMAPS = icons/circle.png icons/cross.bin
+#   icons_FORMAT = mono-pages
+#   icons_SOURCES = app.c
+#   $(call vornix_bitmaps,icons)
+#
+#   app: app.c $(icons_OUTPUTS)
+#   	$(CC) $(CFLAGS) $(icons_CFLAGS) -o $@ app.c
+#
+# The set's step writes bitmap.inc and bitmap_names.h (with COMPILE,
+# bitmap_arrays.h and the pieces) into <set>_DIR, vornix_bitmaps/<set> by
+# default, and runs again when a bitmap, the list or a setting changes.
+# Every variable but DIR and PREFIX may also be given without the set's
+# name, for every set of the Makefile (FORMAT=rgb565 on make's command
+# line); the set's own wins. The variables, all but BITMAPS optional:
+#
+#   BITMAPS      the bitmap files and images, in order
+#   NAMES        a name for each bitmap, in order, instead of its file's
+#   RENAME       OLD=NEW words, each renaming one bitmap
+#   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND, DITHER,
+#   PALETTE_FORMAT, QUANTIZE, PALETTE
+#                vornix-image's options, for the images among the BITMAPS,
+#                passed on as they are (the step refuses a bad one, naming
+#                it); the PALETTE file is an input of the step
+#   SOURCES      the sources that include the set's headers; a stray
+#                bitmap.inc, bitmap_names.h or bitmap_arrays.h in their
+#                directories or in SOURCE_DIRS fails every build
+#   SOURCE_DIRS  default: the directory make runs in and those of SOURCES
+#   COMPILE      any value: the arrays are compiled by the build, in
+#                pieces, each a unit of its own; the sources include
+#                bitmap_arrays.h alone
+#   PIECE_SIZE   with COMPILE, the bitmaps of a piece; without it the step
+#                shares the data it writes among pieces of about 256 KiB
+#                (one for each 8 bitmaps, those the data leaves empty)
+#   PREFIX       of the arrays' global names with COMPILE; default <set>_
+#   DIR          where the outputs go; two sets never share one
+#
+# The call sets <set>_OUTPUTS (the headers the sources include), <set>_CFLAGS
+# (-I<set>_DIR), <set>_OBJECTS (the compiled pieces, for the link; empty
+# without COMPILE) and <set>_FILES (everything the step and the fragment
+# write, for a clean rule). It also passes --set <set> to the step, which
+# names the set in the generated headers.
+#
+# File names are quoted for the shell, so $ (written $$), &, ' and ( reach
+# the step as they are. make splits every list at blanks, so a file name
+# with a blank is two files to it, and it stops with "No rule to make
+# target" for the first (or converts both, should they exist); names with
+# *, ?, [, ], :, ;, %, \ or #, which make gives meanings of its own, are
+# refused here.
+#
+# vornix-bitmaps is VORNIX_BITMAPS when given, else the one beside $(VORNIX)
+# when that holds a /, else the one of this fragment's installation
+# (<prefix>/bin), else the one on PATH.
+
+vornix_mk_dir := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
+VORNIX ?= vornix
+ifeq ($(origin VORNIX_BITMAPS),undefined)
+  ifneq ($(findstring /,$(VORNIX)),)
+    VORNIX_BITMAPS := $(dir $(VORNIX))vornix-bitmaps
+  else ifneq ($(and $(filter %/share/vornix/,$(vornix_mk_dir)),$(wildcard $(vornix_mk_dir)../../bin/vornix-bitmaps)),)
+    VORNIX_BITMAPS := $(abspath $(vornix_mk_dir)../../bin/vornix-bitmaps)
+  else
+    VORNIX_BITMAPS := vornix-bitmaps
+  endif
+endif
+
+# A word quoted for the shell, a ' in it included.
+vornix_quote = '$(subst ','\'',$(1))'
+# <set>_<variable> when the Makefile or the command line gives it, else
+# <variable>.
+vornix_var = $(if $(filter undefined,$(origin $(1)_$(2))),$($(2)),$($(1)_$(2)))
+# A file holding the words $(2), one a line, replaced only when they
+# change, so that its time stamp says when they last did.
+vornix_update = mkdir -p $(call vornix_quote,$(dir $(1))) && \
+  printf '%s\n' $(2) > $(1).new && \
+  { cmp -s $(1).new $(1) && rm -f $(1).new || mv -f $(1).new $(1); }
+vornix_refused := * ? [ ] : ; % \ \#
+vornix_sets :=
+vornix_dirs :=
+
+vornix_bitmaps = $(eval $(call vornix_set_rules,$(strip $(1))))
+
+# The image options with a value: each variable and the option it gives,
+# passed on as they are for the step to refuse a bad one.
+vornix_image_options := FORMAT:format THRESHOLD:threshold BACKGROUND:background DITHER:dither \
+  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette
+
+# The rules of one set, $(1). Everything but the set's name is expanded when
+# eval reads the rules, hence the $$.
+define vornix_set_rules
+vornix_goal := $$(.DEFAULT_GOAL)
+$$(if $$(filter-out 1,$$(words $(1))),$$(error vornix_bitmaps: '$(1)' is no set name; give one word))
+$$(if $$(filter $(1),$$(vornix_sets)),$$(error vornix_bitmaps: the set $(1) is defined twice))
+vornix_$(1)_bitmaps := $$(call vornix_var,$(1),BITMAPS)
+$$(if $$(vornix_$(1)_bitmaps),,$$(error vornix_bitmaps: no bitmaps for the set $(1); \
+  give $(1)_BITMAPS))
+$$(foreach c,$$(vornix_refused),$$(if $$(findstring $$(c),$$(vornix_$(1)_bitmaps)),$$(error \
+  BITMAPS of $(1) holds '$$(c)', which make cannot carry in a file name; rename the file)))
+vornix_$(1)_dir := $$(patsubst %/,%,$$(or $$($(1)_DIR),vornix_bitmaps/$(1)))
+$$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix_bitmaps: \
+  the set $(1) has the directory $$(vornix_$(1)_dir) of another set; give $(1)_DIR))
+vornix_sets += $(1)
+vornix_dirs += $$(abspath $$(vornix_$(1)_dir))
+vornix_$(1)_names := $$(call vornix_var,$(1),NAMES)
+vornix_$(1)_source_dirs := $$(sort $$(filter-out $$(abspath $$(vornix_$(1)_dir)),$$(abspath \
+  $$(or $$(call vornix_var,$(1),SOURCE_DIRS),. $$(dir $$(call vornix_var,$(1),SOURCES))))))
+vornix_$(1)_options := $$(strip \
+  $$(foreach n,$$(vornix_$(1)_names),--name $$(call vornix_quote,$$(n))) \
+  $$(foreach r,$$(call vornix_var,$(1),RENAME),--rename $$(call vornix_quote,$$(r))) \
+  $$(if $$(call vornix_var,$(1),INVERT),--invert) \
+  $$(foreach o,$$(vornix_image_options),$$(if $$(call vornix_var,$(1),$$(firstword $$(subst :, ,$$(o)))),\
+    --$$(lastword $$(subst :, ,$$(o))) $$(call vornix_quote,$$(call vornix_var,$(1),$$(firstword \
+    $$(subst :, ,$$(o))))))))
+
+ifeq ($$(call vornix_var,$(1),COMPILE),)
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap.inc $$(vornix_$(1)_dir)/bitmap_names.h
+$(1)_OBJECTS :=
+vornix_$(1)_outputs := $$($(1)_OUTPUTS)
+else
+vornix_$(1)_piece_size := $$(call vornix_var,$(1),PIECE_SIZE)
+$$(if $$(vornix_$(1)_piece_size),$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' \
+  > /dev/null && echo ok),,$$(error PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the \
+  number of bitmaps in a piece, 1 or more)))
+vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
+# With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
+# data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
+vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps)); \
+  p = "$$(vornix_$(1)_piece_size)" == "" ? int((n + 7) / 8) : int((n + $$(or \
+  $$(vornix_$(1)_piece_size),1) - 1) / $$(or $$(vornix_$(1)_piece_size),1)); \
+  for (k = 0; k < p; k++) print "piece" k }')
+vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$(1)_piece_size),--piece-bytes \
+  262144) --pieces $$(words $$(vornix_$(1)_pieces)) \
+  $$(if $$(vornix_$(1)_prefix),--prefix $$(call vornix_quote,$$(vornix_$(1)_prefix)))
+$(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h
+$(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
+vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(patsubst %,$$(vornix_$(1)_dir)/%.c,$$(vornix_$(1)_pieces)) \
+  $$(patsubst %,$$(vornix_$(1)_dir)/%.inc,$$(vornix_$(1)_pieces))
+
+$$(vornix_$(1)_dir)/piece%.o: $$(vornix_$(1)_dir)/piece%.c $$(vornix_$(1)_dir)/piece%.inc
+	$$(CC) $$(CPPFLAGS) $$(CFLAGS) -c -o $$(call vornix_quote,$$@) $$(call vornix_quote,$$<)
+endif
+$(1)_CFLAGS := -I$$(call vornix_quote,$$(vornix_$(1)_dir))
+$(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(1)_dir)/,bitmaps.list \
+  options.list bitmaps.stamp)
+
+# The list and the options, written when make reads the Makefile and
+# replaced only when they change, so that reordering, dropping or renaming
+# a bitmap, or a new option, converts again. The same shell looks for a
+# stray bitmap.inc, bitmap_names.h or bitmap_arrays.h in the source
+# directories, as the step's --check-shadow does: at every run of make,
+# since one may appear at any time, and without a process of its own, so
+# that a build with nothing to do stays as cheap as it was.
+$$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/bitmaps.list,$$(foreach \
+  f,$$(vornix_$(1)_bitmaps),$$(call vornix_quote,$$(f)))))
+vornix_$(1)_strays := $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)) \
+  && for dir in $$(foreach d,$$(vornix_$(1)_source_dirs),$$(call vornix_quote,$$(d))); do \
+    for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do \
+      [ ! -e "$$$$dir/$$$$file" ] || printf '%s\n' "$$$$dir/$$$$file"; done; done)
+$$(if $$(vornix_$(1)_strays),$$(error vornix.mk: $$(vornix_$(1)_strays) is in a directory of the \
+  sources of $(1), where #include finds it before the one the build makes; remove it))
+
+vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
+  -o $$(call vornix_quote,$$(vornix_$(1)_dir)) --set $(1) $$(vornix_$(1)_options) \
+  --list $$(call vornix_quote,$$(vornix_$(1)_dir)/bitmaps.list)
+
+# The outputs keep their time stamps when they stay the same, so that
+# touching a bitmap compiles nothing again; the stamp, which the step
+# touches, tells make that it has run.
+$$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(call vornix_var,$(1),PALETTE) \
+    $$(vornix_$(1)_dir)/bitmaps.list $$(vornix_$(1)_dir)/options.list
+	$$(vornix_$(1)_step) --stamp $$(call vornix_quote,$$@)
+$$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp
+	@test -f $$(call vornix_quote,$$@) || $$(vornix_$(1)_step)
+# The Makefile's first target stays its default goal.
+.DEFAULT_GOAL := $$(vornix_goal)
+endef
+
+# A failed step leaves no half-written target behind.
+.DELETE_ON_ERROR:

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+
+#include "block_names.h"
+
+std::string block_check(const std::vector<BitmapShape>& shapes,
+                        std::size_t first, std::size_t count,
+                        const std::string& error) {
+  std::string test;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string block = block_name(i);
+    // An undefined name counts 0 in #if: a missing block must fail too.
+    test += i == 0 ? "#if " : " || \\\n    ";
+    test += "!defined(" + block + kBlockFields[0] + ")";
+    for (std::size_t field = 0; field < 3; ++field) {
+      test += " || " + block + kBlockFields[field] +
+              " != " + std::to_string(shapes[first + i][field]);
+    }
+  }
+  test += count == 0 ? "#if " : " || \\\n    ";
+  test += "defined(" + block_name(count) + kBlockFields[0] + ")\n";
+  return test + "#error \"" + error + "\"\n#endif\n";
+}

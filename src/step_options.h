@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// What a run of the build step is asked to do, as its command line gives
+// it, and the usage text.
+#ifndef VORNIX_STEP_OPTIONS_H_
+#define VORNIX_STEP_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+// The usage text, the image options' lists included.
+std::string step_usage();
+
+struct StepInputName {
+  std::string path;
+  bool raw;  // a bitmap file whatever its name or content (--raw before it)
+};
+
+struct StepOptions {
+  std::string dir = ".";
+  std::string header;  // empty: bitmap_names.h or bitmap_arrays.h in `dir`
+  std::string stamp;
+  std::string set;
+  std::vector<StepInputName> inputs;
+  std::vector<std::string> names;
+  std::vector<std::string> renames;
+  std::vector<std::string> shadow_dirs;   // --no-shadow
+  std::vector<std::string> shadow_lists;  // --no-shadow-list
+  bool check_shadow_only = false;
+  ImageOptions image;
+  // The pieces: on with --piece-size (bitmaps a piece) or --piece-bytes
+  // (data bytes a piece); `pieces` 0 for as many as the data fills.
+  bool compile = false;
+  std::size_t piece_size = 0;
+  std::size_t piece_bytes = 0;
+  std::size_t pieces = 0;
+  std::string prefix;
+  std::string suffix = ".c";
+};
+
+enum class StepParse { kRun, kHelp, kUsageError, kFailed };
+
+// Fills `options` from the command line, reading each --list as it comes.
+// Reports every refusal on standard error, the usage text after a usage
+// error (kUsageError); kFailed is a list that cannot be read or a value
+// that is refused.
+StepParse parse_step_options(int argc, char* argv[], StepOptions& options);
+
+#endif  // VORNIX_STEP_OPTIONS_H_

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+
+#include "step_read.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "file_formats.h"
+#include "image.h"
+#include "image_ink.h"
+#include "platform.h"
+#include "step_report.h"
+
+namespace {
+
+// The record every input is read into before it is kept; the largest the
+// step holds.
+Bitmap& scratch() {
+  static Bitmap bitmap;
+  return bitmap;
+}
+
+// Converts the image file `name` into `bitmap`. Reports, naming the file,
+// and returns false when it cannot be read or is refused.
+bool read_image(const std::string& name, const ImageOptions& options,
+                Bitmap& bitmap) {
+  char message[512];
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  std::string warning;
+  bool converted =
+      read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
+      convert_image(bytes, size, options, bitmap, warning, message,
+                    sizeof message);
+  std::free(bytes);
+  if (!converted) {
+    step_error(name + ": " + message);
+    return false;
+  }
+  if (!warning.empty()) step_warning(name, warning.c_str());
+  if (const char* warning = mono_ink_warning(bitmap, options)) {
+    step_warning(name, warning);
+  }
+  return true;
+}
+
+// Refuses, naming the file, a bitmap file that holds an image or text:
+// the header and data lie back to back in the record, the whole file.
+bool check_content(const std::string& name, const Bitmap& bitmap) {
+  const unsigned char* file = bitmap.header;
+  const std::size_t size = kHeaderSize + std::size_t{bitmap.size};
+  const char* format = image_format(file, size);
+  if (format != nullptr) {
+    step_error(name + ": looks like a " + format +
+               " image, not a bitmap file; only names ending in .png, .gif, "
+               ".bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm are converted as "
+               "images: rename it, or give --raw before it if it is a bitmap "
+               "file");
+    return false;
+  }
+  const ForeignFormat* foreign = foreign_format(file, size);
+  if (foreign != nullptr) {
+    step_error(name + ": looks like " + foreign->phrase +
+               ", not a bitmap file; convert it to PNG, or give --raw before "
+               "it if it is a bitmap file");
+    return false;
+  }
+  return true;
+}
+
+// Reads the bitmap file `name` into `bitmap`. Reports, naming the file,
+// and returns false when it cannot be opened or read, or holds more data
+// than a block takes.
+bool read_bitmap_file(const std::string& name, Bitmap& bitmap) {
+  std::FILE* in = open_file(name.c_str(), "rb");
+  if (in == nullptr) {
+    step_error(name + ": cannot be opened: " + error_reason(errno));
+    return false;
+  }
+  // read_bitmap() reads the stream unbuffered, straight into the record;
+  // one more byte then tells whether the file holds more than a block takes.
+  errno = 0;
+  read_bitmap(in, bitmap);
+  bool fits = bitmap.size < kDataLimit || std::getc(in) == EOF;
+  int error = errno;
+  bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  if (!read) {
+    step_error(name + ": cannot be read: " + error_reason(error));
+    return false;
+  }
+  if (!fits) {
+    step_error(name + ": has more than " + std::to_string(kDataLimit) +
+               " data bytes, which bitmap.inc cannot hold; shorten the file "
+               "or split it into bitmaps of their own");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_inputs(const StepOptions& options, StepData& data) {
+  Bitmap& bitmap = scratch();
+  bool all = true;
+  for (const StepInputName& input : options.inputs) {
+    bool read = !input.raw && is_image_name(input.path.c_str())
+                    ? read_image(input.path, options.image, bitmap)
+                    : read_bitmap_file(input.path, bitmap) &&
+                          (input.raw || check_content(input.path, bitmap));
+    all = all && read;
+    // After a failure the rest is only read to report its faults.
+    if (!all) continue;
+    data.bitmaps.push_back(
+        {bitmap.width, bitmap.height, bitmap.size, data.bytes.size()});
+    data.bytes.insert(data.bytes.end(), bitmap.data, bitmap.data + bitmap.size);
+  }
+  return all;
+}
+
+void load_bitmap(const StepData& data, std::size_t index, Bitmap& bitmap) {
+  const StepBitmap& kept = data.bitmaps[index];
+  bitmap.width = kept.width;
+  bitmap.height = kept.height;
+  bitmap.size = kept.size;
+  if (kept.size != 0) {
+    std::memcpy(bitmap.data, data.bytes.data() + kept.offset, kept.size);
+  }
+}
