@@ -35,17 +35,18 @@ std::vector<Bitmap>& records(int size) {
 void BM_WriteBlock(benchmark::State& state) {
   const auto size = static_cast<int>(state.range(0));
   const std::vector<Bitmap>& bitmaps = records(size);
-  if (!begin_output("/dev/null")) {
+  Output out;
+  if (!begin_output(out, "/dev/null")) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
   int index = 0;
   for (auto _ : state) {
-    write_block(index, bitmaps[index % kRecords]);
+    write_block(out, index, bitmaps[index % kRecords]);
     ++index;
   }
-  flush_blocks();
-  finish_output(false);
+  flush_blocks(out);
+  commit_output(out);
   state.SetBytesProcessed(state.iterations() * size);
 }
 

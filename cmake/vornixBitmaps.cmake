@@ -295,14 +295,14 @@ function(_vornix_bitmaps_step target dir list_file program program_target
   # every build and fails, naming it, on a bitmap.inc, bitmap_names.h or
   # bitmap_arrays.h in a directory of a source or of the include path before
   # its own, where #include would find it first. Relative sources are
-  # relative to the target's directory, where the check runs. The pieces of
-  # COMPILE, sources in the step's own directory, are left out: the step
-  # stops at its own directory.
-  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pieces_pattern "${dir}")
-  string(REPLACE ">" "$<ANGLE-R>" pieces_pattern "${pieces_pattern}")
-  string(REPLACE "," "$<COMMA>" pieces_pattern "${pieces_pattern}")
-  string(REPLACE ";" "$<SEMICOLON>" pieces_pattern "${pieces_pattern}")
-  set(sources "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,EXCLUDE,^${pieces_pattern}/piece[0-9]+[.]>")
+  # relative to the target's directory, where the check runs. The sources
+  # in the step's own directory (the pieces of COMPILE, CMake's .rule
+  # files) are left out, since the step stops at its own directory.
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" own_pattern "${dir}")
+  string(REPLACE ">" "$<ANGLE-R>" own_pattern "${own_pattern}")
+  string(REPLACE "," "$<COMMA>" own_pattern "${own_pattern}")
+  string(REPLACE ";" "$<SEMICOLON>" own_pattern "${own_pattern}")
+  set(sources "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,EXCLUDE,^${own_pattern}/>")
   set(shadow_list "${dir}/shadow-$<CONFIG>.list")
   # (TARGET before CONTENT crashes CMake 3.25.)
   file(GENERATE OUTPUT "${shadow_list}" CONTENT

@@ -29,7 +29,7 @@
 #                it); the PALETTE file is an input of the step
 #   SOURCES      the sources that include the set's headers; a stray
 #                bitmap.inc, bitmap_names.h or bitmap_arrays.h in their
-#                directories or in SOURCE_DIRS fails every build
+#                directories or in SOURCE_DIRS fails every run of make
 #   SOURCE_DIRS  default: the directory make runs in and those of SOURCES
 #   COMPILE      any value: the arrays are compiled by the build, in
 #                pieces, each a unit of its own; the sources include
@@ -43,8 +43,8 @@
 # The call sets <set>_OUTPUTS (the headers the sources include), <set>_CFLAGS
 # (-I<set>_DIR), <set>_OBJECTS (the compiled pieces, for the link; empty
 # without COMPILE) and <set>_FILES (everything the step and the fragment
-# write, for a clean rule). It also passes --set <set> to the step, which
-# names the set in the generated headers.
+# write, for a clean rule). The generated headers name the set
+# (#define VORNIX_SET_<set> 1), so <set> is a C identifier.
 #
 # File names are quoted for the shell, so $ (written $$), &, ' and ( reach
 # the step as they are. make splits every list at blanks, so a file name

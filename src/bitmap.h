@@ -33,15 +33,19 @@ static_assert(offsetof(Bitmap, data) == offsetof(Bitmap, header) + kHeaderSize);
 // set for the caller to check; an interruption by a signal is no error.
 void read_bitmap(std::FILE* in, Bitmap& bitmap);
 
-// Appends to the output (output.h) the C text for `bitmap` under the name
-// index `index` (never negative): a comment banner, the Width, Height and
-// Size definitions and the BYTE array. The text is held back and written in
-// large pieces; flush_blocks() writes the rest. Reports nothing: after a
-// failed write, output_failed() says so and nothing more is written.
-void write_block(int index, const Bitmap& bitmap);
+struct Output;
 
-// Writes what write_block() still holds back and readies the writer for the
-// next output. Call it after the last block, before finish_output().
-void flush_blocks();
+// Appends to `out` (output.h) the C text for `bitmap` under the name index
+// `index` (never negative): a comment banner, the Width, Height and Size
+// definitions and the BYTE array. The text is held back and written in large
+// pieces; flush_blocks() writes the rest. Reports nothing: after a failed
+// write, output_failed() says so and nothing more is written. The blocks of
+// one output are written and flushed before those of the next.
+void write_block(Output& out, int index, const Bitmap& bitmap);
+
+// Writes what write_block() still holds back for `out` and readies the
+// writer for the next output. Call it after the last block, before the
+// commit.
+void flush_blocks(Output& out);
 
 #endif  // VORNIX_BITMAP_H_

@@ -201,8 +201,12 @@ std::string names_header(const std::vector<std::string>& names,
       defines += '\n';
     }
     entries += index == 0 ? "" : " \\\n";
-    entries += "  X(" + names[index] + ", " + block + ", " + block + "Width, " +
-               block + "Height, " + block + "Size)";
+    entries.append("  X(").append(names[index]);
+    entries.append(", ").append(block);
+    for (const char* field : kBlockFields) {
+      entries.append(", ").append(block).append(field);
+    }
+    entries += ')';
   }
   // After bitmap.inc, its blocks must be those this header was made for;
   // before it, the same definitions make any other value of bitmap.inc's a

@@ -57,13 +57,13 @@ void print_not_written() {
 // Reads the file `name` and appends its block under `index` to the output.
 // Returns false, having written nothing, when the file cannot be opened or
 // its stream reports a read error; end of file is no error.
-bool convert_file(const char* name, int index) {
+bool convert_file(Output& out, const char* name, int index) {
   static Bitmap bitmap;
   std::FILE* in = open_file(name, "rb");
   if (in == nullptr) return false;
   read_bitmap(in, bitmap);
   bool readable = std::ferror(in) == 0;
-  if (readable) write_block(index, bitmap);
+  if (readable) write_block(out, index, bitmap);
   std::fclose(in);
   return readable;
 }
@@ -92,7 +92,8 @@ int run_vornix(int argc, char* argv[]) {
   // The blocks go to a new file that replaces bitmap.inc only once it is
   // complete, so a failed or interrupted run leaves the previous one as it
   // was.
-  if (!begin_output(kOutputName)) {
+  Output out;
+  if (!begin_output(out, kOutputName)) {
     print_not_written();
     return kStatusNotWritten;
   }
@@ -101,15 +102,15 @@ int run_vornix(int argc, char* argv[]) {
   // cannot land after a gap; every argument is still opened and read so
   // that each one that fails is reported.
   for (int position = 1; position < argc; ++position) {
-    if (!convert_file(argv[position], position - 1))
+    if (!convert_file(out, argv[position], position - 1))
       print_not_found(argv[position]);
   }
-  flush_blocks();
+  flush_blocks(out);
   print_text("\n", 1);
 
   // The messages were only a report: a standard output that broke on the
   // way costs the status, not the output.
-  if (finish_output(false) == OutputResult::kFailed) {
+  if (commit_output(out) == OutputResult::kFailed) {
     print_not_written();
     return kStatusNotWritten;
   }

@@ -56,8 +56,8 @@ bool is_pam(Bytes b, std::size_t n) {
 
 // A PCX header: its manufacturer byte, a known version, run-length
 // encoding, a known depth, a window whose corners are in order, the
-// reserved byte 0, 1, 3 or 4 planes, and an even line length that holds a
-// row.
+// reserved byte 0, 1, 3 or 4 planes, and a line length that holds a row
+// (even, as the format asks, or not, as netpbm writes it).
 bool is_pcx(Bytes b, std::size_t n) {
   if (n < 128 || b[0] != 0x0a || b[2] != 1) return false;
   if (b[1] != 0 && b[1] != 2 && b[1] != 3 && b[1] != 4 && b[1] != 5) {
@@ -72,7 +72,7 @@ bool is_pcx(Bytes b, std::size_t n) {
   if (x1 < x0 || y1 < y0 || b[64] != 0) return false;
   if (b[65] != 1 && b[65] != 3 && b[65] != 4) return false;
   const unsigned line = little16(b + 66);
-  return line != 0 && line % 2 == 0 && line * 8 >= (x1 - x0 + 1) * depth;
+  return line != 0 && line * 8 >= (x1 - x0 + 1) * depth;
 }
 
 // A TGA file has no magic at its start. Version 2 ends in a footer; for
@@ -179,6 +179,7 @@ bool is_svg(Bytes b, std::size_t n) {
   const std::size_t head = rest < 4096 ? rest : 4096;
   return starts_with(text, rest, "<svg") ||
          ((starts_with(text, rest, "<?xml") ||
+           starts_with(text, rest, "<!--") ||
            starts_with(text, rest, "<!DOCTYPE")) &&
           contains(text, head, "<svg"));
 }

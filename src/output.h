@@ -1,38 +1,68 @@
 // SPDX-License-Identifier: MIT
-// The file being written: one output at a time, begun, written and finished
-// in that order, and several in a row in one process. A named file is
-// replaced only once its new content is complete; until then it keeps its
-// previous content, also when the run fails or a signal ends it.
+// Files being replaced, one Output per file, owned by the caller: begun,
+// written, then committed (alone or with others) or rolled back. A named
+// file is replaced only once its new content is complete; until then it
+// keeps its previous content, also when the run fails or a signal ends it.
+// A program that replaces several files holds several outputs and commits
+// them together: none is put in place unless every one is complete.
 #ifndef VORNIX_OUTPUT_H_
 #define VORNIX_OUTPUT_H_
 
 #include <cstddef>
 
-// How finish_output() ended.
+// What the commit did with an output.
 enum class OutputResult { kReplaced, kUnchanged, kFailed };
 
 // Text (bitmap.inc, whose lines end in CRLF on Windows) or bytes as they
 // are (a bitmap file).
 enum class OutputMode { kText, kBinary };
 
-// Starts the output that will take the place of the file `name` once
-// complete. Returns false when nothing could be opened; `name` is unchanged
-// then.
-bool begin_output(const char* name, OutputMode mode = OutputMode::kText);
+// The system's side of one output (platform.h).
+struct OutputFile;
+
+// One file being replaced. Default-initialised it is no output;
+// begin_output() starts one. A copy stands for the same file: use one of
+// them only.
+struct Output {
+  OutputFile* file = nullptr;
+  // A write failed: nothing more is written and the commit fails.
+  bool failed = false;
+  // The errno of the failed write.
+  int error = 0;
+  // Left as it is when it already holds exactly the new bytes.
+  bool keep_unchanged = false;
+  // Set by the commit; kFailed before it.
+  OutputResult result = OutputResult::kFailed;
+};
+
+// Starts `out` as the output that will take the place of the file `name`
+// once committed. With `keep_unchanged`, a `name` that already holds exactly
+// the new bytes is left as it is, time stamp included (compared, then the
+// new copy dropped; never copied over). Returns false, with errno set, when
+// nothing could be opened; `name` is unchanged then and `out` is no output.
+bool begin_output(Output& out, const char* name,
+                  OutputMode mode = OutputMode::kText,
+                  bool keep_unchanged = false);
 
 // Appends `size` bytes. After a failed write nothing more is written, and
 // output_failed() says so.
-void write_output(const char* bytes, std::size_t size);
-bool output_failed();
+void write_output(Output& out, const char* bytes, std::size_t size);
+bool output_failed(const Output& out);
 
-// Completes the output and puts it in place of `name`. With
-// `keep_unchanged` true, a `name` that already holds exactly these bytes is
-// left as it is, time stamp included (compare, then drop the new copy; never
-// copy over), and kUnchanged is returned. vornix itself passes false (it
-// replaces on every run).
-OutputResult finish_output(bool keep_unchanged);
+// Completes every output of `outputs`, then puts each in place in the order
+// given, with the signals that end the process held back until the last:
+// a signal that arrives meanwhile takes effect after the commit. When any
+// output cannot be completed, none is put in place and every named file
+// keeps its previous content. Each output's `result` tells what became of
+// it. Returns `count` when none failed, else the index of the first that
+// failed, with errno set. Every output is ended afterwards, whatever the
+// outcome.
+std::size_t commit_outputs(Output* outputs, std::size_t count);
 
-// Drops the output; `name` stays as it was.
-void cancel_output();
+// Commits `out` alone and returns its result.
+OutputResult commit_output(Output& out);
+
+// Drops the output; its file stays as it was. No output is left as it is.
+void rollback_output(Output& out);
 
 #endif  // VORNIX_OUTPUT_H_

@@ -30,16 +30,41 @@ std::FILE* open_file(const char* name, const char* mode);
 // caller), ends it so now; returns otherwise.
 void end_by_broken_pipe();
 
-// The system's side of output.h, which calls these in order: one output at
-// a time. open_output_file() returns false, having changed nothing, when no
-// output can be made; a text output has CRLF line ends where the system's
-// text files do (Windows). write_output_file() writes all `size` bytes, going
-// on after interruptions by signals, or returns false. complete_output_file()
-// puts the output in place of the name given to open_output_file();
-// drop_output_file() removes every trace of it.
-bool open_output_file(const char* name, OutputMode mode);
-bool write_output_file(const char* bytes, std::size_t size);
-OutputResult complete_output_file(bool keep_unchanged);
-void drop_output_file();
+// The system's side of output.h: any number of outputs at once, each an
+// OutputFile made by open_output_file() and ended by close_output_file().
+// Every temporary is registered once, and removed by one cleanup that runs
+// on exit and on every signal that ends the process.
+//
+// open_output_file() returns null, having changed nothing, with errno set,
+// when no output can be made for `name`; a text output has CRLF line ends
+// where the system's text files do (Windows). write_output_file() writes all
+// `size` bytes, going on after interruptions by signals, or returns false.
+// ready_output_file() does everything that can fail short of replacing the
+// file: gives back space reserved ahead, compares with the file when
+// `keep_unchanged` (kUnchanged: the file holds these bytes and stays),
+// gives the new file the old one's permission bits and a name beside it;
+// kReplaced means ready to be placed. place_output_file() puts a ready
+// output in place of its file; the caller holds the ending signals back
+// around it. close_output_file() removes every trace of an output not
+// placed, then frees it.
+OutputFile* open_output_file(const char* name, OutputMode mode);
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size);
+OutputResult ready_output_file(OutputFile& file, bool keep_unchanged);
+bool place_output_file(OutputFile& file);
+void close_output_file(OutputFile* file);
+
+// Holds back the signals (POSIX) or console events (Windows) that would end
+// the process, until as many release_ending_signals() as holds; one that
+// arrived meanwhile then takes effect, the cleanup first. Nested holds are
+// fine.
+void hold_ending_signals();
+void release_ending_signals();
+
+// Creates the file `name` if it is missing and locks it for the rest of the
+// process, waiting while another process holds it; `waiting` is called once
+// before a wait. The file is never removed: a lock file that goes away
+// while one process waits on it would let a third take a new one at once.
+// Returns false, with errno set, when it cannot be opened or locked.
+bool lock_for_process(const char* name, void (*waiting)(const char* name));
 
 #endif  // VORNIX_PLATFORM_H_

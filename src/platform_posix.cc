@@ -138,25 +138,48 @@ void fill_ending_signals() {
 #endif
 }
 
-// The named temporary, for the signal handler, which removes it while
-// `temp_named` is set. Both are set and cleared with the ending signals
-// held back, so there is no moment when the file exists and the handler
-// does not know it.
-char temp_path[PATH_MAX + NAME_MAX + 2];
-// The directory of the temporary, as a path.
-char temp_dir[PATH_MAX];
-volatile sig_atomic_t temp_named = 0;
-// The file a dangling link named, created empty by this run, which the
-// handler removes while `created_live` is set.
-char created_path[PATH_MAX];
-volatile sig_atomic_t created_live = 0;
+// The system's side of one output.
+// `target_fd`: the existing file, opened for writing, or -1 for a new one.
+// `stream`: the target is not a regular file and is written as it goes.
+// `temp_fd`: the new content; `temp_dir_fd` is the directory it is in, and
+//   `temp_dir` that directory as a path.
+// `rename_dir_fd`, `final_name`: where the rename puts it, when it may be
+//   tried (the temporary is in that directory); `in_place`: the content is
+//   to be copied over the target instead.
+// `temp_path`, `temp_named`: the temporary's path while it has a name.
+// `created`, `created_path`, `created_live`: the target was created by
+//   following a dangling link, and is removed again if the output fails.
+// The signal handler reads `temp_path` while `temp_named` is set and
+// `created_path` while `created_live` is: both are set and cleared with the
+// ending signals held back, so there is no moment when a file exists and the
+// handler does not know it.
+struct Registered {
+  Registered* next = nullptr;
+  char temp_path[PATH_MAX + NAME_MAX + 2];
+  volatile sig_atomic_t temp_named = 0;
+  char created_path[PATH_MAX];
+  volatile sig_atomic_t created_live = 0;
+};
 
-// Removes the named temporary, then lets the signal end the process as it
+// Every output not yet ended, newest first; changed with the ending signals
+// held back.
+Registered* volatile registered = nullptr;
+
+// Removes every temporary, and every file created for an output that did
+// not complete: on exit and from the signal handler, so only calls that are
+// safe in one.
+void remove_temporaries() {
+  for (Registered* entry = registered; entry != nullptr; entry = entry->next) {
+    if (entry->temp_named != 0) unlink(entry->temp_path);
+    if (entry->created_live != 0) unlink(entry->created_path);
+  }
+}
+
+// Removes the temporaries, then lets the signal end the process as it
 // would have without the handler, so callers still see it: the signal is
 // held back while the handler runs and arrives as soon as it returns.
 void on_ending_signal(int number) {
-  if (temp_named != 0) unlink(temp_path);
-  if (created_live != 0) unlink(created_path);
+  remove_temporaries();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -199,32 +222,38 @@ void catch_ending_signals() {
   }
 }
 
-// Holds back the ending signals until release_signals().
+// Holds back the ending signals until as many release_signals() as holds.
 sigset_t saved_mask;
-void hold_signals() { sigprocmask(SIG_BLOCK, &ending_signals, &saved_mask); }
-void release_signals() { sigprocmask(SIG_SETMASK, &saved_mask, nullptr); }
-
+int hold_depth = 0;
+void hold_signals() {
+  if (hold_depth++ == 0) sigprocmask(SIG_BLOCK, &ending_signals, &saved_mask);
+}
+void release_signals() {
+  if (hold_depth > 0 && --hold_depth == 0)
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+}
 // ---- The output
 
-// One output at a time.
-// `target_fd`: the existing file, opened for writing, or -1 for a new one.
-// `stream`: the target is not a regular file and is written as it goes.
-// `temp_fd`: the new content; `temp_dir_fd` is the directory it is in.
-// `rename_dir_fd`, `final_name`: where the rename puts it, when it may be
-//   tried (the temporary is in that directory).
-// `created`: the target was created by following a dangling link, and is
-//   removed again if the output fails.
-int target_fd = -1;
-bool stream = false;
-int temp_fd = -1;
-int temp_dir_fd = -1;
-int rename_dir_fd = -1;
-char final_name[NAME_MAX + 1];
-char output_name[PATH_MAX];
-bool created = false;
-struct stat target_status;
-off_t written = 0;
-off_t reserved = 0;
+}  // namespace
+
+struct OutputFile {
+  Registered live;
+  int target_fd = -1;
+  bool stream = false;
+  int temp_fd = -1;
+  int temp_dir_fd = -1;
+  int rename_dir_fd = -1;
+  bool in_place = false;
+  char final_name[NAME_MAX + 1];
+  char output_name[PATH_MAX];
+  char temp_dir[PATH_MAX];
+  bool created = false;
+  struct stat target_status {};
+  off_t written = 0;
+  off_t reserved = 0;
+};
+
+namespace {
 
 bool copy_string(char* to, std::size_t capacity, const char* from) {
   std::size_t length = std::strlen(from);
@@ -304,42 +333,39 @@ void make_temp_name(int dir_fd, const char* base, char* name) {
 
 // Records the named temporary `name` in the directory `temp_dir` for the
 // signal handler, which needs a path.
-bool note_temp_path(const char* name) {
-  int size =
-      std::snprintf(temp_path, sizeof temp_path, "%s/%s", temp_dir, name);
-  return size > 0 && static_cast<std::size_t>(size) < sizeof temp_path;
+bool note_temp_path(OutputFile& file, const char* name) {
+  int size = std::snprintf(file.live.temp_path, sizeof file.live.temp_path,
+                           "%s/%s", file.temp_dir, name);
+  return size > 0 &&
+         static_cast<std::size_t>(size) < sizeof file.live.temp_path;
 }
 
 // Creates a new, empty temporary in `dir_fd` with `mode` (which the umask
 // or the directory's default ACL then narrows, as for any new file) and
 // returns its descriptor, opened for reading and writing, or -1 with errno
-// set. `unnamed` tells whether it has no name yet.
-int create_temp(int dir_fd, const char* base, mode_t mode, bool& unnamed) {
+// set. It has no name where the system can make one so (Linux O_TMPFILE).
+int create_temp(OutputFile& file, int dir_fd, const char* base, mode_t mode) {
 #if defined(O_TMPFILE)
   int fd = open_at(dir_fd, ".", O_TMPFILE | O_RDWR, mode);
   if (fd >= 0) {
     // Linking it into place at the end needs /proc (or a privilege).
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    if (access(link, F_OK) == 0) {
-      unnamed = true;
-      return fd;
-    }
+    if (access(link, F_OK) == 0) return fd;
     close(fd);
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
              errno != ENOENT) {
     return -1;
   }
 #endif
-  unnamed = false;
   char name[NAME_MAX + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
     make_temp_name(dir_fd, base, name);
     hold_signals();
     fd = open_at(dir_fd, name, O_RDWR | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
-      if (note_temp_path(name)) {
-        temp_named = 1;
+      if (note_temp_path(file, name)) {
+        file.live.temp_named = 1;
       } else {
         unlinkat(dir_fd, name, 0);
         close(fd);
@@ -355,71 +381,56 @@ int create_temp(int dir_fd, const char* base, mode_t mode, bool& unnamed) {
   return -1;
 }
 
-void remove_named_temp() {
-  if (temp_named == 0) return;
+void remove_named_temp(OutputFile& file) {
+  if (file.live.temp_named == 0) return;
   hold_signals();
-  unlink(temp_path);
-  temp_named = 0;
+  unlink(file.live.temp_path);
+  file.live.temp_named = 0;
   release_signals();
 }
 
 // The system's directory for temporary files.
-int open_system_temp_dir() {
+int open_system_temp_dir(OutputFile& file) {
   const char* dir = getenv("TMPDIR");
   if (dir == nullptr || dir[0] != '/') dir = "/tmp";
-  if (!copy_string(temp_dir, sizeof temp_dir, dir)) return -1;
+  if (!copy_string(file.temp_dir, sizeof file.temp_dir, dir)) return -1;
   return open_at(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY, 0);
-}
-
-void reset_output() {
-  close_fd(target_fd);
-  close_fd(temp_fd);
-  close_fd(temp_dir_fd);
-  close_fd(rename_dir_fd);
-  stream = false;
-  final_name[0] = '\0';
-  created_live = 0;
-  created_path[0] = '\0';
-  created = false;
-  written = 0;
-  reserved = 0;
-  target_status = {};
 }
 
 // Makes the temporary for the existing regular file `target_fd`: beside
 // it, where it will be renamed into place, when the directory takes new
 // files and lets them go; in the system's temporary directory otherwise,
 // to be copied in place.
-bool open_temp_for_existing(const char* name) {
-  mode_t mode = target_status.st_mode & 0777;
-  bool unnamed = false;
+bool open_temp_for_existing(OutputFile& file, const char* name) {
+  mode_t mode = file.target_status.st_mode & 0777;
   // The name the kernel opened, through every link; only used when it still
   // names the file the kernel opened.
   char real[PATH_MAX];
   struct stat status {};
   if (realpath(name, real) != nullptr && stat(real, &status) == 0 &&
-      status.st_dev == target_status.st_dev &&
-      status.st_ino == target_status.st_ino) {
-    rename_dir_fd = open_parent(real, temp_dir, final_name);
-    if (rename_dir_fd >= 0 && !append_only(rename_dir_fd)) {
-      temp_fd = create_temp(rename_dir_fd, final_name, mode, unnamed);
-      if (temp_fd >= 0) {
-        temp_dir_fd = fcntl(rename_dir_fd, F_DUPFD_CLOEXEC, 3);
-        return temp_dir_fd >= 0;
+      status.st_dev == file.target_status.st_dev &&
+      status.st_ino == file.target_status.st_ino) {
+    file.rename_dir_fd = open_parent(real, file.temp_dir, file.final_name);
+    if (file.rename_dir_fd >= 0 && !append_only(file.rename_dir_fd)) {
+      file.temp_fd =
+          create_temp(file, file.rename_dir_fd, file.final_name, mode);
+      if (file.temp_fd >= 0) {
+        file.temp_dir_fd = fcntl(file.rename_dir_fd, F_DUPFD_CLOEXEC, 3);
+        return file.temp_dir_fd >= 0;
       }
     }
-    close_fd(rename_dir_fd);
-    final_name[0] = '\0';
+    close_fd(file.rename_dir_fd);
+    file.final_name[0] = '\0';
   }
-  temp_dir_fd = open_system_temp_dir();
-  if (temp_dir_fd < 0) return false;
+  file.temp_dir_fd = open_system_temp_dir(file);
+  if (file.temp_dir_fd < 0) return false;
   const char* slash = std::strrchr(name, '/');
-  temp_fd = create_temp(temp_dir_fd, slash == nullptr ? name : slash + 1, 0600,
-                        unnamed);
-  return temp_fd >= 0;
+  file.temp_fd = create_temp(file, file.temp_dir_fd,
+                             slash == nullptr ? name : slash + 1, 0600);
+  return file.temp_fd >= 0;
 }
 
-bool open_output(const char* name) {
+bool open_output(OutputFile& file, const char* name) {
   int fd = open_at(AT_FDCWD, name, O_WRONLY, 0);
   if (fd < 0 && errno == ENOENT) {
     struct stat link_status {};
@@ -427,36 +438,36 @@ bool open_output(const char* name) {
       // A new file, made under its final name only once complete, with
       // what the system gives any new file.
       if (errno != ENOENT) return false;
-      rename_dir_fd = open_parent(name, temp_dir, final_name);
-      if (rename_dir_fd < 0) return false;
-      bool unnamed = false;
-      temp_fd = create_temp(rename_dir_fd, final_name, 0666, unnamed);
-      if (temp_fd < 0) return false;
-      temp_dir_fd = fcntl(rename_dir_fd, F_DUPFD_CLOEXEC, 3);
-      return temp_dir_fd >= 0;
+      file.rename_dir_fd = open_parent(name, file.temp_dir, file.final_name);
+      if (file.rename_dir_fd < 0) return false;
+      file.temp_fd =
+          create_temp(file, file.rename_dir_fd, file.final_name, 0666);
+      if (file.temp_fd < 0) return false;
+      file.temp_dir_fd = fcntl(file.rename_dir_fd, F_DUPFD_CLOEXEC, 3);
+      return file.temp_dir_fd >= 0;
     }
     // A link to nothing: the file it names is created as writing through
     // the link would create it, and removed again if the output fails.
     hold_signals();
     fd = open_at(AT_FDCWD, name, O_WRONLY | O_CREAT, 0666);
     if (fd >= 0) {
-      created = realpath(name, created_path) != nullptr;
-      created_live = created ? 1 : 0;
+      file.created = realpath(name, file.live.created_path) != nullptr;
+      file.live.created_live = file.created ? 1 : 0;
     }
     release_signals();
-    if (fd >= 0 && !created) {
+    if (fd >= 0 && !file.created) {
       close(fd);
       return false;
     }
   }
   if (fd < 0) return false;
-  target_fd = fd;
-  if (fstat(fd, &target_status) != 0) return false;
-  if (!S_ISREG(target_status.st_mode)) {
-    stream = true;
+  file.target_fd = fd;
+  if (fstat(fd, &file.target_status) != 0) return false;
+  if (!S_ISREG(file.target_status.st_mode)) {
+    file.stream = true;
     return true;
   }
-  return open_temp_for_existing(name);
+  return open_temp_for_existing(file, name);
 }
 
 // Reserves space for the temporary as it grows, doubling up to steps of
@@ -464,53 +475,55 @@ bool open_output(const char* name) {
 // over an older one is first written out by ext4, which stalls the rename;
 // reserved ahead, they are allocated as the file grows. A small run reserves
 // a block or two and has nothing to give back at the end.
-void reserve_ahead(off_t size) {
+void reserve_ahead(OutputFile& file, off_t size) {
 #if defined(__linux__)
-  if (size <= reserved) return;
+  if (size <= file.reserved) return;
   constexpr off_t kBlock = 4096;
   constexpr off_t kMaxStep = 8 << 20;
-  off_t step = reserved < kMaxStep ? reserved : kMaxStep;
-  off_t end = size > reserved + step ? size : reserved + step;
+  off_t step = file.reserved < kMaxStep ? file.reserved : kMaxStep;
+  off_t end = size > file.reserved + step ? size : file.reserved + step;
   end = (end + kBlock - 1) / kBlock * kBlock;
-  fallocate(temp_fd, FALLOC_FL_KEEP_SIZE, reserved, end - reserved);
-  reserved = end;
+  fallocate(file.temp_fd, FALLOC_FL_KEEP_SIZE, file.reserved,
+            end - file.reserved);
+  file.reserved = end;
 #else
+  (void)file;
   (void)size;
 #endif
 }
 
-// True when the file `fd` holds exactly the `size` bytes of the temporary.
-bool same_content(int fd, off_t size) {
+// True when the file `fd` holds exactly the bytes of the temporary.
+bool same_content(const OutputFile& file, int fd) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || status.st_size != size) return false;
+  if (fstat(fd, &status) != 0 || status.st_size != file.written) return false;
   static char ours[1 << 16];
   static char theirs[1 << 16];
-  for (off_t at = 0; at < size;) {
-    ssize_t n = read_at(temp_fd, ours, sizeof ours, at);
+  for (off_t at = 0; at < file.written;) {
+    ssize_t n = read_at(file.temp_fd, ours, sizeof ours, at);
     if (n <= 0 || read_at(fd, theirs, static_cast<std::size_t>(n), at) != n ||
         std::memcmp(ours, theirs, static_cast<std::size_t>(n)) != 0)
       return false;
     at += n;
   }
   char extra;
-  return read_at(fd, &extra, 1, size) == 0;
+  return read_at(fd, &extra, 1, file.written) == 0;
 }
 
 // Copies the complete temporary over the target in place. Beyond the size
 // limit nothing is touched; the space is reserved before the old content is
 // cut, so a full disk leaves it as it was. The caller holds the signals back.
-bool copy_in_place() {
-  if (target_fd < 0) return false;
+bool copy_in_place(OutputFile& file) {
+  if (file.target_fd < 0) return false;
   struct rlimit limit {};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<unsigned long long>(written) > limit.rlim_cur) {
+      static_cast<unsigned long long>(file.written) > limit.rlim_cur) {
     errno = EFBIG;
     return false;
   }
   bool reserved_ahead = false;
 #if defined(__linux__)
-  if (written > 0 &&
-      fallocate(target_fd, FALLOC_FL_KEEP_SIZE, 0, written) != 0) {
+  if (file.written > 0 &&
+      fallocate(file.target_fd, FALLOC_FL_KEEP_SIZE, 0, file.written) != 0) {
     if (errno == ENOSPC || errno == EDQUOT || errno == EIO) return false;
   } else {
     reserved_ahead = true;
@@ -519,61 +532,75 @@ bool copy_in_place() {
   // Where the file system takes no reservation, the free space is asked:
   // the blocks the file holds now and those free must take the new content.
   struct statvfs space {};
-  if (!reserved_ahead && fstatvfs(target_fd, &space) == 0 &&
+  if (!reserved_ahead && fstatvfs(file.target_fd, &space) == 0 &&
       static_cast<unsigned long long>(space.f_bavail) * space.f_frsize +
-              static_cast<unsigned long long>(target_status.st_blocks) * 512 <
-          static_cast<unsigned long long>(written)) {
+              static_cast<unsigned long long>(file.target_status.st_blocks) *
+                  512 <
+          static_cast<unsigned long long>(file.written)) {
     errno = ENOSPC;
     return false;
   }
   static char buffer[1 << 20];
-  for (off_t at = 0; at < written;) {
-    ssize_t n = read_at(temp_fd, buffer, sizeof buffer, at);
-    if (n <= 0) return false;
-    if (!write_all(target_fd, buffer, static_cast<std::size_t>(n), at))
+  for (off_t at = 0; at < file.written;) {
+    ssize_t n = read_at(file.temp_fd, buffer, sizeof buffer, at);
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!write_all(file.target_fd, buffer, static_cast<std::size_t>(n), at))
       return false;
     at += n;
   }
-  return ftruncate(target_fd, written) == 0;
+  return ftruncate(file.target_fd, file.written) == 0;
 }
 
 // Links the unnamed temporary into its directory as `name`.
-bool link_unnamed(const char* name) {
+bool link_unnamed(const OutputFile& file, const char* name) {
   char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", temp_fd);
-  return linkat(AT_FDCWD, link, temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0;
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.temp_fd);
+  return linkat(AT_FDCWD, link, file.temp_dir_fd, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Gives the unnamed temporary a name in its directory, for the rename.
-bool name_temp() {
+bool name_temp(OutputFile& file) {
   char name[NAME_MAX + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
-    make_temp_name(temp_dir_fd, final_name, name);
-    if (!note_temp_path(name)) return false;
-    if (link_unnamed(name)) {
-      temp_named = 1;
-      return true;
+    make_temp_name(file.temp_dir_fd, file.final_name, name);
+    if (!note_temp_path(file, name)) return false;
+    hold_signals();
+    bool linked = link_unnamed(file, name);
+    if (linked) file.live.temp_named = 1;
+    int saved = errno;
+    release_signals();
+    if (linked) return true;
+    if (saved != EEXIST) {
+      errno = saved;
+      return false;
     }
-    if (errno != EEXIST) return false;
   }
   return false;
 }
 
-const char* temp_name_in_dir() {
-  const char* slash = std::strrchr(temp_path, '/');
-  return slash == nullptr ? temp_path : slash + 1;
+const char* temp_name_in_dir(const OutputFile& file) {
+  const char* slash = std::strrchr(file.live.temp_path, '/');
+  return slash == nullptr ? file.live.temp_path : slash + 1;
 }
 
-OutputResult complete_stream() {
-  int fd = target_fd;
-  target_fd = -1;
-  bool closed = close(fd) == 0 || errno == EINTR;
-  reset_output();
-  return closed ? OutputResult::kReplaced : OutputResult::kFailed;
+// A program that holds many outputs at once needs as many descriptors:
+// the soft limit is raised to the hard one, once.
+void raise_descriptor_limit() {
+  static bool raised = false;
+  if (raised) return;
+  raised = true;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+      limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 }  // namespace
-
 void start_program(int& /*argc*/, char**& /*argv*/) {
   // A closed standard descriptor is taken by /dev/null opened the wrong way
   // round, or where that cannot be opened by the wrong end of a pipe, so
@@ -637,110 +664,179 @@ void end_by_broken_pipe() {
   raise(SIGPIPE);
 }
 
+void hold_ending_signals() {
+  fill_ending_signals();
+  hold_signals();
+}
+
+void release_ending_signals() { release_signals(); }
+
 // Text and bytes are written alike here.
-bool open_output_file(const char* name, OutputMode /*mode*/) {
+OutputFile* open_output_file(const char* name, OutputMode /*mode*/) {
   // Also when start_program() did not run (the tests call in directly).
   fill_ending_signals();
   catch_ending_signals();
-  reset_output();
-  if (!copy_string(output_name, sizeof output_name, name)) {
+  raise_descriptor_limit();
+  static bool cleanup_on_exit = false;
+  if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
+  auto* file = new OutputFile;
+  file->live.temp_path[0] = '\0';
+  file->live.created_path[0] = '\0';
+  file->final_name[0] = '\0';
+  file->temp_dir[0] = '\0';
+  hold_signals();
+  file->live.next = registered;
+  registered = &file->live;
+  release_signals();
+  if (!copy_string(file->output_name, sizeof file->output_name, name)) {
+    close_output_file(file);
     errno = ENAMETOOLONG;
-    return false;
+    return nullptr;
   }
-  int saved = 0;
-  bool opened = open_output(name);
-  if (!opened) {
-    saved = errno;
-    drop_output_file();
+  if (!open_output(*file, name)) {
+    int saved = errno;
+    close_output_file(file);
     errno = saved;
+    return nullptr;
   }
-  return opened;
+  return file;
 }
 
-bool write_output_file(const char* bytes, std::size_t size) {
-  if (stream) return write_all(target_fd, bytes, size, -1);
-  reserve_ahead(written + static_cast<off_t>(size));
-  if (!write_all(temp_fd, bytes, size, written)) return false;
-  written += static_cast<off_t>(size);
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
+  if (file.stream) return write_all(file.target_fd, bytes, size, -1);
+  reserve_ahead(file, file.written + static_cast<off_t>(size));
+  if (!write_all(file.temp_fd, bytes, size, file.written)) return false;
+  file.written += static_cast<off_t>(size);
   return true;
 }
 
-OutputResult complete_output_file(bool keep_unchanged) {
-  if (stream) return complete_stream();
+OutputResult ready_output_file(OutputFile& file, bool keep_unchanged) {
+  if (file.stream) return OutputResult::kReplaced;
   // What was reserved past the end is given back.
-  if (reserved - written >= 4096 && ftruncate(temp_fd, written) != 0) {
-    drop_output_file();
+  if (file.reserved - file.written >= 4096 &&
+      ftruncate(file.temp_fd, file.written) != 0)
     return OutputResult::kFailed;
-  }
-  if (keep_unchanged && target_fd >= 0 && !created) {
+  bool replaces = file.target_fd >= 0 && !file.created;
+  if (keep_unchanged && replaces) {
     // The name read again must give the file the kernel opened for writing.
-    int reader = open_at(AT_FDCWD, output_name, O_RDONLY, 0);
+    int reader = open_at(AT_FDCWD, file.output_name, O_RDONLY, 0);
     struct stat status {};
     bool same = reader >= 0 && fstat(reader, &status) == 0 &&
-                status.st_dev == target_status.st_dev &&
-                status.st_ino == target_status.st_ino &&
-                same_content(reader, written);
+                status.st_dev == file.target_status.st_dev &&
+                status.st_ino == file.target_status.st_ino &&
+                same_content(file, reader);
     close_fd(reader);
     if (same) {
-      drop_output_file();
+      remove_named_temp(file);
+      close_fd(file.temp_fd);
       return OutputResult::kUnchanged;
     }
   }
-  bool done = false;
-  bool in_place = rename_dir_fd < 0;
-  hold_signals();
-  if (!in_place) {
+  file.in_place = file.rename_dir_fd < 0;
+  if (!file.in_place && file.target_fd >= 0) {
     // A replaced file keeps its permission bits.
-    if (target_fd >= 0 && !created &&
-        fchmod(temp_fd, target_status.st_mode & 07777) != 0) {
-      release_signals();
-      drop_output_file();
+    if (replaces &&
+        fchmod(file.temp_fd, file.target_status.st_mode & 07777) != 0)
       return OutputResult::kFailed;
-    }
+    // The rename needs a name; where none can be given, the content is
+    // copied in place.
+    if (file.live.temp_named == 0 && !name_temp(file)) file.in_place = true;
+  }
+  return OutputResult::kReplaced;
+}
+
+bool place_output_file(OutputFile& file) {
+  if (file.stream) {
+    int fd = file.target_fd;
+    file.target_fd = -1;
+    return close(fd) == 0 || errno == EINTR;
+  }
+  hold_signals();
+  bool done = false;
+  bool in_place = file.in_place;
+  if (!in_place) {
     // A new file gets its name straight away where it has none yet: no
     // rename, so also a directory that lets no name go takes it.
-    if (target_fd < 0 && temp_named == 0 && link_unnamed(final_name)) {
+    if (file.target_fd < 0 && file.live.temp_named == 0 &&
+        link_unnamed(file, file.final_name)) {
       done = true;
-    } else if (temp_named != 0 || name_temp()) {
-      if (renameat(temp_dir_fd, temp_name_in_dir(), rename_dir_fd,
-                   final_name) == 0) {
-        temp_named = 0;
+    } else if (file.live.temp_named != 0 || name_temp(file)) {
+      if (renameat(file.temp_dir_fd, temp_name_in_dir(file), file.rename_dir_fd,
+                   file.final_name) == 0) {
+        file.live.temp_named = 0;
         done = true;
-      } else if (target_fd >= 0 && (errno == EBUSY || errno == EPERM ||
-                                    errno == EXDEV || errno == EACCES)) {
+      } else if (file.target_fd >= 0 && (errno == EBUSY || errno == EPERM ||
+                                         errno == EXDEV || errno == EACCES)) {
         // A bind-mounted file, another user's file in a sticky directory:
         // the file is written in place instead.
         in_place = true;
       }
-    } else if (target_fd >= 0) {
+    } else if (file.target_fd >= 0) {
       in_place = true;
     }
   }
   bool copied = false;
-  if (in_place && !done) done = copied = copy_in_place();
-  if (temp_named != 0) {
-    unlink(temp_path);
-    temp_named = 0;
-  }
+  if (in_place && !done) done = copied = copy_in_place(file);
+  int error = errno;
+  remove_named_temp(file);
   // A target this run created now holds the output.
-  if (done) created_live = 0;
+  if (done) {
+    file.live.created_live = 0;
+    file.created = false;
+  }
   release_signals();
   // Only a file written in place can still report a lost write on closing.
   if (copied) {
-    done = close(target_fd) == 0 || errno == EINTR;
-    target_fd = -1;
+    done = close(file.target_fd) == 0 || errno == EINTR;
+    error = errno;
+    file.target_fd = -1;
   }
-  if (!done) {
-    drop_output_file();
-    return OutputResult::kFailed;
-  }
-  reset_output();
-  return OutputResult::kReplaced;
+  errno = error;
+  return done;
 }
 
-void drop_output_file() {
-  remove_named_temp();
-  if (created) unlink(created_path);
-  created_live = 0;
-  reset_output();
+void close_output_file(OutputFile* file) {
+  if (file == nullptr) return;
+  int saved = errno;
+  hold_signals();
+  if (file->live.temp_named != 0) unlink(file->live.temp_path);
+  file->live.temp_named = 0;
+  if (file->live.created_live != 0) unlink(file->live.created_path);
+  file->live.created_live = 0;
+  for (Registered* volatile* at = &registered; *at != nullptr;
+       at = &(*at)->next) {
+    if (*at == &file->live) {
+      *at = file->live.next;
+      break;
+    }
+  }
+  release_signals();
+  close_fd(file->target_fd);
+  close_fd(file->temp_fd);
+  close_fd(file->temp_dir_fd);
+  close_fd(file->rename_dir_fd);
+  delete file;
+  errno = saved;
+}
+
+bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
+  // The descriptor stays open, and the lock held, until the process ends.
+  int fd = open_at(AT_FDCWD, name, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &lock) == 0) return true;
+  if (errno == EACCES || errno == EAGAIN) {
+    if (waiting != nullptr) waiting(name);
+    int status;
+    do {
+      status = fcntl(fd, F_SETLKW, &lock);
+    } while (status != 0 && errno == EINTR);
+    if (status == 0) return true;
+  }
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return false;
 }

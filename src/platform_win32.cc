@@ -29,23 +29,50 @@ namespace {
 // leftovers of killed runs.
 constexpr int kTemporaryTries = 100;
 
-// The output between open_output_file() and its end.
+}  // namespace
+
+// The system's side of one output.
 // `target`: the name given; `final_path`: the file it finally refers to.
 // `stream`: a device or a pipe, written as it goes through `descriptor`.
 // `exists`: the target is a disk file that is replaced.
 // `beside`: the temporary is beside `final_path`, so a move can be tried.
-std::wstring target;
-std::wstring final_path;
-bool stream = false;
-bool exists = false;
-bool beside = false;
-int descriptor = -1;
-// _O_TEXT or _O_BINARY, by the output's mode.
-int descriptor_mode = _O_TEXT;
-// The temporary's name, fixed for the console handler (which runs on a
-// thread of its own) while `temporary_active` is set.
-wchar_t temporary[32768 + 64];
-std::atomic<bool> temporary_active{false};
+// `temporary`: the temporary's name, fixed for the console handler (which
+// runs on a thread of its own) while `temporary_active` is set.
+struct OutputFile {
+  OutputFile* next = nullptr;
+  std::wstring target;
+  std::wstring final_path;
+  bool stream = false;
+  bool exists = false;
+  bool beside = false;
+  int descriptor = -1;
+  // _O_TEXT or _O_BINARY, by the output's mode.
+  int descriptor_mode = _O_TEXT;
+  wchar_t temporary[32768 + 64];
+  std::atomic<bool> temporary_active{false};
+};
+
+namespace {
+
+// Every output not yet ended, newest first. The main thread changes it
+// only while it holds the console events back (hold_ending_signals()), and
+// the console handler walks it only while the main thread holds nothing.
+std::atomic<OutputFile*> registered{nullptr};
+
+// Console events are held back while `holding` is above zero; one that
+// arrives meanwhile is noted in `interrupted` and the main thread ends the
+// process when it lets go. Both are sequentially consistent: the handler
+// notes first and then looks at `holding`, the main thread holds first and
+// then looks at `interrupted`, so one of them always sees the other.
+std::atomic<int> holding{0};
+std::atomic<bool> interrupted{false};
+
+void remove_temporaries() {
+  for (OutputFile* file = registered.load(); file != nullptr;
+       file = file->next) {
+    if (file->temporary_active.exchange(false)) DeleteFileW(file->temporary);
+  }
+}
 
 // The console's output code page before start_program() set UTF-8.
 UINT saved_console_cp = 0;
@@ -74,16 +101,26 @@ void restore_console() {
   if (saved_console_cp != 0) SetConsoleOutputCP(saved_console_cp);
 }
 
+// Ends the process as Ctrl-C would have, the temporaries removed first.
+[[noreturn]] void end_by_interrupt() {
+  remove_temporaries();
+  restore_console();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 // Ctrl-C, Ctrl-Break, closing the console window, logoff and shutdown: the
-// temporary goes, then the default handling ends the process. The file is
-// still open on the main thread; it was created with FILE_SHARE_DELETE, so
-// deleting it here succeeds and the name is gone once the process ends.
+// temporaries go, then the default handling ends the process. A file still
+// open on the main thread was created with FILE_SHARE_DELETE, so deleting it
+// here succeeds and the name is gone once the process ends. While the main
+// thread holds the events back (a commit, a copy in place), this thread
+// waits, and the main thread ends the process once it lets go.
 BOOL WINAPI on_console_event(DWORD) {
-  if (temporary_active.exchange(false)) DeleteFileW(temporary);
+  interrupted = true;
+  if (holding.load() > 0) Sleep(INFINITE);
+  remove_temporaries();
   restore_console();
   return FALSE;
 }
-
 // Opens the file `name` refers to as it is, following links; null when it
 // does not exist or cannot be opened with `access`.
 HANDLE open_existing(const wchar_t* name, DWORD access) {
@@ -102,48 +139,39 @@ std::wstring final_path_of(HANDLE handle) {
   return std::wstring(path.data(), length);
 }
 
+void remove_temporary(OutputFile& file) {
+  if (file.temporary_active.exchange(false)) DeleteFileW(file.temporary);
+}
 // Creates the temporary named after `base`, failing if the name exists, and
 // opens it as a descriptor in the output's mode; false when none can be
 // made there.
-bool create_temporary(const std::wstring& base) {
-  if (base.size() + 40 >= sizeof temporary / sizeof temporary[0]) return false;
+bool create_temporary(OutputFile& file, const std::wstring& base) {
+  constexpr std::size_t kCapacity =
+      sizeof file.temporary / sizeof file.temporary[0];
+  if (base.size() + 40 >= kCapacity) return false;
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    std::swprintf(temporary, sizeof temporary / sizeof temporary[0],
-                  L"%ls.vornix-%lu-%d", base.c_str(),
+    std::swprintf(file.temporary, kCapacity, L"%ls.vornix-%lu-%d", base.c_str(),
                   static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-    HANDLE handle = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE,
+    hold_ending_signals();
+    HANDLE handle = CreateFileW(file.temporary, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) file.temporary_active = true;
+    release_ending_signals();
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      if (error == ERROR_FILE_EXISTS) continue;
       return false;
     }
-    temporary_active = true;
-    descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                 _O_RDWR | descriptor_mode);
-    if (descriptor >= 0) return true;
+    file.descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                      _O_RDWR | file.descriptor_mode);
+    if (file.descriptor >= 0) return true;
     CloseHandle(handle);
-    temporary_active = false;
-    DeleteFileW(temporary);
+    remove_temporary(file);
     return false;
   }
   return false;
 }
-
-void remove_temporary() {
-  if (temporary_active.exchange(false)) DeleteFileW(temporary);
-}
-
-void reset_output() {
-  if (descriptor >= 0) _close(descriptor);
-  descriptor = -1;
-  remove_temporary();
-  stream = false;
-  exists = false;
-  beside = false;
-  final_path.clear();
-}
-
 // Reads up to `size` bytes; returns how many, or -1.
 long long read_some(HANDLE handle, char* bytes, DWORD size) {
   DWORD got = 0;
@@ -169,8 +197,9 @@ bool same_content(HANDLE ours, HANDLE theirs) {
 }
 
 // Copies the complete temporary over `final_path` in place: its space is
-// reserved first, so a full disk leaves the old content as it was.
-bool copy_in_place(HANDLE from) {
+// reserved first, so a full disk leaves the old content as it was. The
+// caller holds the console events back.
+bool copy_in_place(const std::wstring& final_path, HANDLE from) {
   HANDLE to = open_existing(final_path.c_str(), GENERIC_WRITE);
   if (to == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
@@ -208,6 +237,13 @@ bool copy_in_place(HANDLE from) {
   copied = copied && SetEndOfFile(to);
   if (!CloseHandle(to)) copied = false;
   return copied;
+}
+
+// The handle under the output's descriptor, which the C runtime hands out as
+// an integer.
+HANDLE handle_of(int descriptor) {
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(descriptor));
 }
 
 }  // namespace
@@ -253,20 +289,20 @@ std::FILE* open_file(const char* name, const char* mode) {
 // A broken pipe ends no process on Windows: the failed write reports it.
 void end_by_broken_pipe() {}
 
-bool open_output_file(const char* name, OutputMode mode) {
-  reset_output();
-  descriptor_mode = mode == OutputMode::kBinary ? _O_BINARY : _O_TEXT;
-  target = to_utf16(name);
-  if (target.empty()) return false;
+namespace {
 
-  // The existing file must be writable as it is, as for any program that
-  // writes it; a device (NUL, CON) or a pipe is written as a stream, and a
-  // directory is refused.
-  HANDLE handle = open_existing(target.c_str(), GENERIC_WRITE);
+// Opens the output for `file.target`: the existing file must be writable as
+// it is, as for any program that writes it; a device (NUL, CON) or a pipe is
+// written as a stream, and a directory is refused.
+bool open_output(OutputFile& file, OutputMode mode) {
+  HANDLE handle = open_existing(file.target.c_str(), GENERIC_WRITE);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return false;
-    final_path = target;
+    if (error != ERROR_FILE_NOT_FOUND) {
+      errno = error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+      return false;
+    }
+    file.final_path = file.target;
   } else {
     DWORD type = GetFileType(handle);
     BY_HANDLE_FILE_INFORMATION info;
@@ -275,38 +311,76 @@ bool open_output_file(const char* name, OutputMode mode) {
                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (directory) {
       CloseHandle(handle);
+      errno = EISDIR;
       return false;
     }
     if (type != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      stream = true;
-      FILE* out =
-          _wfopen(target.c_str(), mode == OutputMode::kBinary ? L"wb" : L"w");
+      file.stream = true;
+      FILE* out = _wfopen(file.target.c_str(),
+                          mode == OutputMode::kBinary ? L"wb" : L"w");
       if (out == nullptr) return false;
-      descriptor = _dup(_fileno(out));
+      file.descriptor = _dup(_fileno(out));
       std::fclose(out);
-      return descriptor >= 0;
+      return file.descriptor >= 0;
     }
-    exists = true;
-    final_path = final_path_of(handle);
+    file.exists = true;
+    file.final_path = final_path_of(handle);
     CloseHandle(handle);
-    if (final_path.empty()) final_path = target;
+    if (file.final_path.empty()) file.final_path = file.target;
   }
 
-  beside = create_temporary(final_path);
-  if (beside || !exists) return beside;
+  file.beside = create_temporary(file, file.final_path);
+  if (file.beside || !file.exists) {
+    if (!file.beside) errno = EACCES;
+    return file.beside;
+  }
   // No file can be made beside the existing one: the new content is
   // completed in the system's temporary directory and copied in place.
   wchar_t dir[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, dir);
   if (length == 0 || length > MAX_PATH) return false;
-  return create_temporary(std::wstring(dir) + L"bitmap.inc");
+  std::size_t slash = file.final_path.find_last_of(L"\\/");
+  std::wstring base = slash == std::wstring::npos
+                          ? file.final_path
+                          : file.final_path.substr(slash + 1);
+  if (create_temporary(file, std::wstring(dir) + base)) return true;
+  errno = EACCES;
+  return false;
 }
 
-bool write_output_file(const char* bytes, std::size_t size) {
+}  // namespace
+void hold_ending_signals() {
+  if (holding.fetch_add(1) == 0 && interrupted.load()) end_by_interrupt();
+}
+
+void release_ending_signals() {
+  if (holding.fetch_sub(1) == 1 && interrupted.load()) end_by_interrupt();
+}
+
+OutputFile* open_output_file(const char* name, OutputMode mode) {
+  static bool cleanup_on_exit = false;
+  if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
+  auto* file = new OutputFile;
+  file->descriptor_mode = mode == OutputMode::kBinary ? _O_BINARY : _O_TEXT;
+  file->target = to_utf16(name);
+  hold_ending_signals();
+  file->next = registered.load();
+  registered = file;
+  release_ending_signals();
+  if (file->target.empty() || !open_output(*file, mode)) {
+    int saved = errno;
+    close_output_file(file);
+    errno = saved != 0 ? saved : EACCES;
+    return nullptr;
+  }
+  return file;
+}
+
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
   while (size > 0) {
     unsigned piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
-    int n = _write(descriptor, bytes, piece);
+    int n = _write(file.descriptor, bytes, piece);
     if (n <= 0) return false;
     bytes += n;
     size -= static_cast<std::size_t>(n);
@@ -314,54 +388,95 @@ bool write_output_file(const char* bytes, std::size_t size) {
   return true;
 }
 
-OutputResult complete_output_file(bool keep_unchanged) {
-  if (stream) {
-    bool closed = _close(descriptor) == 0;
-    descriptor = -1;
-    reset_output();
-    return closed ? OutputResult::kReplaced : OutputResult::kFailed;
-  }
-  // The C runtime hands out the handle as an integer.
-  HANDLE handle =
-      reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-          _get_osfhandle(descriptor));
-  if (keep_unchanged && exists) {
-    HANDLE theirs = open_existing(final_path.c_str(), GENERIC_READ);
+OutputResult ready_output_file(OutputFile& file, bool keep_unchanged) {
+  if (file.stream) return OutputResult::kReplaced;
+  if (keep_unchanged && file.exists) {
+    HANDLE handle = handle_of(file.descriptor);
+    HANDLE theirs = open_existing(file.final_path.c_str(), GENERIC_READ);
     LARGE_INTEGER start{};
     bool same = theirs != INVALID_HANDLE_VALUE &&
                 SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
                 same_content(handle, theirs);
     if (theirs != INVALID_HANDLE_VALUE) CloseHandle(theirs);
-    if (same) {
-      reset_output();
-      return OutputResult::kUnchanged;
-    }
+    if (same) return OutputResult::kUnchanged;
   }
-  bool done = false;
-  if (beside) {
+  if (file.beside) {
     // The temporary is closed for the move; it is opened again should the
     // move be refused and a copy be needed.
-    bool closed = _close(descriptor) == 0;
-    descriptor = -1;
-    if (!closed) {
-      reset_output();
-      return OutputResult::kFailed;
-    }
-    done = MoveFileExW(temporary, final_path.c_str(),
+    bool closed = _close(file.descriptor) == 0;
+    file.descriptor = -1;
+    if (!closed) return OutputResult::kFailed;
+  }
+  return OutputResult::kReplaced;
+}
+
+bool place_output_file(OutputFile& file) {
+  if (file.stream) {
+    bool closed = _close(file.descriptor) == 0;
+    file.descriptor = -1;
+    return closed;
+  }
+  hold_ending_signals();
+  bool done = false;
+  if (file.beside) {
+    done = MoveFileExW(file.temporary, file.final_path.c_str(),
                        MOVEFILE_REPLACE_EXISTING) != 0;
-    if (done) temporary_active = false;
-    if (!done && exists) {
-      HANDLE from = open_existing(temporary, GENERIC_READ);
+    if (done) file.temporary_active = false;
+    if (!done && file.exists) {
+      HANDLE from = open_existing(file.temporary, GENERIC_READ);
       if (from != INVALID_HANDLE_VALUE) {
-        done = copy_in_place(from);
+        done = copy_in_place(file.final_path, from);
         CloseHandle(from);
       }
     }
   } else {
-    done = copy_in_place(handle);
+    done = copy_in_place(file.final_path, handle_of(file.descriptor));
   }
-  reset_output();
-  return done ? OutputResult::kReplaced : OutputResult::kFailed;
+  release_ending_signals();
+  if (!done) errno = EACCES;
+  return done;
 }
 
-void drop_output_file() { reset_output(); }
+void close_output_file(OutputFile* file) {
+  if (file == nullptr) return;
+  if (file->descriptor >= 0) _close(file->descriptor);
+  file->descriptor = -1;
+  hold_ending_signals();
+  remove_temporary(*file);
+  OutputFile* previous = nullptr;
+  for (OutputFile* at = registered.load(); at != nullptr; at = at->next) {
+    if (at == file) {
+      if (previous == nullptr) {
+        registered = at->next;
+      } else {
+        previous->next = at->next;
+      }
+      break;
+    }
+    previous = at;
+  }
+  release_ending_signals();
+  delete file;
+}
+
+bool lock_for_process(const char* name, void (*waiting)(const char* name)) {
+  std::wstring wide = to_utf16(name);
+  // The handle stays open, and the lock held, until the process ends.
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (wide.empty() || handle == INVALID_HANDLE_VALUE) {
+    errno = EACCES;
+    return false;
+  }
+  OVERLAPPED at{};
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 1, 0, &at))
+    return true;
+  if (waiting != nullptr) waiting(name);
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
+  CloseHandle(handle);
+  errno = EACCES;
+  return false;
+}

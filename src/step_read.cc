@@ -72,9 +72,10 @@ bool check_content(const std::string& name, const Bitmap& bitmap) {
 }
 
 // Reads the bitmap file `name` into `bitmap`. Reports, naming the file,
-// and returns false when it cannot be opened or read, or holds more data
-// than a block takes.
-bool read_bitmap_file(const std::string& name, Bitmap& bitmap) {
+// and returns false when it cannot be opened or read, holds an image or
+// text (unless `raw`: judged by its first bytes when it is large), or holds
+// more data than a block takes.
+bool read_bitmap_file(const std::string& name, bool raw, Bitmap& bitmap) {
   std::FILE* in = open_file(name.c_str(), "rb");
   if (in == nullptr) {
     step_error(name + ": cannot be opened: " + error_reason(errno));
@@ -92,6 +93,7 @@ bool read_bitmap_file(const std::string& name, Bitmap& bitmap) {
     step_error(name + ": cannot be read: " + error_reason(error));
     return false;
   }
+  if (!raw && !check_content(name, bitmap)) return false;
   if (!fits) {
     step_error(name + ": has more than " + std::to_string(kDataLimit) +
                " data bytes, which bitmap.inc cannot hold; shorten the file "
@@ -109,8 +111,7 @@ bool read_inputs(const StepOptions& options, StepData& data) {
   for (const StepInputName& input : options.inputs) {
     bool read = !input.raw && is_image_name(input.path.c_str())
                     ? read_image(input.path, options.image, bitmap)
-                    : read_bitmap_file(input.path, bitmap) &&
-                          (input.raw || check_content(input.path, bitmap));
+                    : read_bitmap_file(input.path, input.raw, bitmap);
     all = all && read;
     // After a failure the rest is only read to report its faults.
     if (!all) continue;

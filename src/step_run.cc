@@ -2,17 +2,13 @@
 
 #include "step_run.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
-#include "output.h"
-#include "platform.h"
+#include "step_outputs.h"
 #include "step_paths.h"
 #include "step_read.h"
 #include "step_report.h"
@@ -54,6 +50,7 @@ struct NamedOutput {
 // Refuses two outputs that are one file, whatever the spelling.
 bool check_outputs(const std::vector<NamedOutput>& outputs) {
   std::vector<std::string> keys;
+  keys.reserve(outputs.size());
   for (const NamedOutput& output : outputs) {
     keys.push_back(same_file_key(output.path));
   }
@@ -89,45 +86,13 @@ std::vector<BitmapShape> shapes_of(const StepData& data) {
   return shapes;
 }
 
-bool finish(const std::string& name) {
-  if (finish_output(true) != OutputResult::kFailed) return true;
-  step_error(name + ": cannot be written: " + error_reason(errno));
-  return false;
-}
-
-// Writes the bitmaps `first` .. `first + count - 1` of `data` into `inc`,
-// as vornix writes them; an `inc` that would not change keeps its file and
-// time stamp.
-bool write_inc(const StepData& data, std::size_t first, std::size_t count,
-               const std::string& inc) {
-  static Bitmap bitmap;
-  if (!begin_output(inc.c_str())) {
-    step_error(inc + ": cannot be written: " + error_reason(errno));
-    return false;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    load_bitmap(data, first + i, bitmap);
-    write_block(static_cast<int>(i), bitmap);
-  }
-  flush_blocks();
-  return finish(inc);
-}
-
-bool write_file(const std::string& text, const std::string& name) {
-  if (!begin_output(name.c_str())) {
-    step_error(name + ": cannot be written: " + error_reason(errno));
-    return false;
-  }
-  write_output(text.data(), text.size());
-  return finish(name);
-}
-
 // The arrays compiled by the build: the pieces of the plan, each a
 // bitmap.inc and a source, then bitmap_arrays.h.
-bool write_arrays(const StepOptions& options, const StepData& data,
-                  const std::vector<std::string>& names) {
+bool stage_arrays(Staged& staged, const StepOptions& options,
+                  const StepData& data, const std::vector<std::string>& names) {
   const std::vector<BitmapShape> shapes = shapes_of(data);
   std::vector<std::size_t> sizes;
+  sizes.reserve(shapes.size());
   for (const BitmapShape& shape : shapes) sizes.push_back(shape[2]);
   const std::vector<std::size_t> starts = plan_pieces(
       sizes, options.piece_size, options.piece_bytes, options.pieces);
@@ -150,6 +115,7 @@ bool write_arrays(const StepOptions& options, const StepData& data,
   }
   if (!check_outputs(outputs)) return false;
   std::vector<std::string> symbols;
+  symbols.reserve(names.size());
   for (const std::string& name : names) {
     symbols.push_back(array_symbol(options.prefix, name));
   }
@@ -157,23 +123,14 @@ bool write_arrays(const StepOptions& options, const StepData& data,
     const std::size_t first = starts[piece];
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
-    if (!write_inc(data, first, count, in_dir + inc) ||
-        !write_file(piece_source(symbols, shapes, first, count, inc),
+    if (!stage_inc(staged, data, first, count, in_dir + inc) ||
+        !stage_file(staged, piece_source(symbols, shapes, first, count, inc),
                     in_dir + piece_source_name(piece, options.suffix))) {
       return false;
     }
   }
-  return write_file(arrays_header(names, symbols, shapes, options.set),
+  return stage_file(staged, arrays_header(names, symbols, shapes, options.set),
                     options.header);
-}
-
-// Creates or empties the file `name`, giving it the current time, for a
-// build tool that sees by it that the step has run.
-bool touch_stamp(const std::string& name) {
-  std::FILE* file = open_file(name.c_str(), "w");
-  if (file != nullptr && std::fclose(file) == 0) return true;
-  step_error(name + ": cannot be written: " + error_reason(errno));
-  return false;
 }
 
 }  // namespace
@@ -184,17 +141,24 @@ int run_step(const StepOptions& options) {
   if (!name_bitmaps(options, names)) return 1;
   if (!options.compile && !check_outputs(fixed_outputs(options))) return 1;
   if (!check_shadows(options)) return 1;
+  if (!lock_directory(options.dir)) return 1;
   StepData data;
   if (!read_inputs(options, data)) return 1;
-  if (options.compile) {
-    if (!write_arrays(options, data, names)) return 1;
-  } else {
-    if (!write_inc(data, 0, data.bitmaps.size(), options.dir + "/bitmap.inc") ||
-        !write_file(names_header(names, shapes_of(data), options.set),
-                    options.header)) {
-      return 1;
-    }
+  Staged staged;
+  bool complete =
+      options.compile
+          ? stage_arrays(staged, options, data, names)
+          : stage_inc(staged, data, 0, data.bitmaps.size(),
+                      options.dir + "/bitmap.inc") &&
+                stage_file(staged,
+                           names_header(names, shapes_of(data), options.set),
+                           options.header);
+  if (complete && !options.stamp.empty()) {
+    complete = stage_stamp(staged, options.stamp);
   }
-  if (!options.stamp.empty() && !touch_stamp(options.stamp)) return 1;
-  return 0;
+  if (!complete) {
+    roll_back(staged);
+    return 1;
+  }
+  return commit(staged) ? 0 : 1;
 }

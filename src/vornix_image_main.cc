@@ -12,6 +12,7 @@
 
 #include "bitmap.h"
 #include "image.h"
+#include "image_ink.h"
 #include "layout_read.h"
 #include "option_parser.h"
 #include "output.h"
@@ -52,10 +53,11 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   header[1] = static_cast<unsigned char>(bitmap.width & 0xff);
   header[2] = static_cast<unsigned char>(bitmap.height >> 8);
   header[3] = static_cast<unsigned char>(bitmap.height & 0xff);
-  if (!begin_output(name, OutputMode::kBinary)) return false;
-  write_output(reinterpret_cast<const char*>(header), sizeof header);
-  write_output(reinterpret_cast<const char*>(bitmap.data), bitmap.size);
-  return finish_output(false) != OutputResult::kFailed;
+  Output out;
+  if (!begin_output(out, name, OutputMode::kBinary)) return false;
+  write_output(out, reinterpret_cast<const char*>(header), sizeof header);
+  write_output(out, reinterpret_cast<const char*>(bitmap.data), bitmap.size);
+  return commit_output(out) != OutputResult::kFailed;
 }
 
 // The file of part `number`: `name` with "-<number>" before its
@@ -110,9 +112,10 @@ bool write_preview(const char* name, const Bitmap& bitmap, Layout layout) {
   paint_preview(rgba.data(), width, height, rgb.data());
   std::string png;
   if (!encode_png(rgb.data(), width * scale, height * scale, png)) return false;
-  if (!begin_output(name, OutputMode::kBinary)) return false;
-  write_output(png.data(), png.size());
-  return finish_output(false) != OutputResult::kFailed;
+  Output out;
+  if (!begin_output(out, name, OutputMode::kBinary)) return false;
+  write_output(out, png.data(), png.size());
+  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
@@ -146,8 +149,9 @@ int main(int argc, char* argv[]) {
         files[file_count++] = argument.value;
         continue;
       case ArgumentKind::kUnknown:
-      case ArgumentKind::kUnwantedValue:
         return usage_error("unknown option ", argument.value);
+      case ArgumentKind::kUnwantedValue:
+        return usage_error("no value goes with ", specs[argument.option].name);
       case ArgumentKind::kMissingValue:
         return usage_error("a value must follow ", specs[argument.option].name);
       default:
@@ -215,6 +219,17 @@ int main(int argc, char* argv[]) {
     }
   }
   std::free(image.pixels.rgba);
+  // A mono image that came out all paper or all ink is most often a
+  // threshold or transparency that does not suit it; of parts, only when
+  // every part did (a sheet has blank cells).
+  const char* ink_warning = mono_ink_warning(bitmaps[0], options);
+  for (const Bitmap& bitmap : bitmaps) {
+    if (mono_ink_warning(bitmap, options) != ink_warning) ink_warning = nullptr;
+  }
+  if (ink_warning != nullptr) {
+    const std::string warning = std::string("warning: ") + ink_warning;
+    print_error(files[0], warning.c_str());
+  }
   for (int i = 0; i < image.plan.count && file_count == 2; ++i) {
     const std::string name =
         image.plan.kind == PartKind::kWhole

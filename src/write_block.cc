@@ -87,7 +87,7 @@ constexpr int kBlockCapacity = kHeaderCapacity + kBodyCapacity + kBodySlack;
 // one chunk plus the longest block, so a block is always formatted straight
 // into it. It lives in zero-filled static storage: a run touches only the
 // pages its blocks reach. The program has one thread and one output at a
-// time, so one buffer serves every call.
+// time being written, so one buffer serves every call.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBlockCapacity < static_cast<int>(kChunkSize));
@@ -96,22 +96,22 @@ std::size_t pending_size = 0;
 
 }  // namespace
 
-void write_block(int index, const Bitmap& bitmap) {
+void write_block(Output& out, int index, const Bitmap& bitmap) {
   // After a failed write nothing more goes out, so nothing is formatted.
-  if (output_failed()) return;
+  if (output_failed(out)) return;
   char* header_end = put_header(pending + pending_size, index, bitmap);
   char* end = put_body(header_end, bitmap.data, bitmap.size);
   pending_size = static_cast<std::size_t>(end - pending);
 
   if (pending_size >= kChunkSize) {
     std::size_t whole_pages = pending_size / kPageSize * kPageSize;
-    write_output(pending, whole_pages);
+    write_output(out, pending, whole_pages);
     pending_size -= whole_pages;
     std::memmove(pending, pending + whole_pages, pending_size);
   }
 }
 
-void flush_blocks() {
-  if (pending_size != 0) write_output(pending, pending_size);
+void flush_blocks(Output& out) {
+  if (pending_size != 0) write_output(out, pending, pending_size);
   pending_size = 0;
 }

@@ -74,6 +74,7 @@ while IFS='|' read -r case stray refused; do
 done <<CASES
 stray_beside_source|bitmap.inc|yes
 stray_beside_later_source|more/bitmap_names.h|yes
+stray_beside_source_after_pieces|more/bitmap.inc|yes
 stray_beside_generator_expression|genex/bitmap.inc|yes
 stray_on_include_path_before|include/bitmap_arrays.h|yes
 stray_on_include_path_after|include/bitmap.inc|no

@@ -12,8 +12,16 @@
 #     --help, no bitmaps;
 #   - a missing file, a directory, a read error and 32769 data bytes fail
 #     the run, each named, and leave both outputs as they were;
+#   - --opt=value, empty paths, outputs that name one file, CRLF lists,
+#     --set, bad piece options;
+#   - files in other formats (TIFF, WebP, ICO, XBM, XPM, TGA, PAM, PCX,
+#     SVG, XML and C text) refused by name and format, taken with --raw;
+#   - blank and solid mono images warned of; a pipe read once, with pieces
+#     too; pieces planned from the data written;
+#   - --no-shadow-list up to the output directory, --check-shadow;
+#   - mixed files of two runs that do not compile (gcc, clang, C, C++);
 #   - an output directory the user may not write to fails, naming the file;
-#   - the manual page's examples, verbatim.
+#   - the manual page's set check and examples, verbatim.
 #   bitmaps_program_test.sh <vornix-bitmaps> <vornix> <source dir>
 set -eu
 step=$1
@@ -117,7 +125,39 @@ done <<CASES
 -x.bin|vornix-bitmaps: unknown option -x.bin; a bitmap whose name starts with '-' goes after --
 --bogus checker.bin|usage: vornix-bitmaps [-o DIR]
 |vornix-bitmaps: no bitmaps given
+-o= checker.bin|vornix-bitmaps: -o: the path is empty
+--names-header= checker.bin|vornix-bitmaps: --names-header: the path is empty
+--stamp= checker.bin|vornix-bitmaps: --stamp: the path is empty
+--list=|vornix-bitmaps: --list: the path is empty
+--no-shadow= checker.bin|vornix-bitmaps: --no-shadow: the path is empty
+--no-shadow-list= checker.bin|vornix-bitmaps: --no-shadow-list: the path is empty
+--invert=yes checker.bin|vornix-bitmaps: --invert takes no value
+--names-header out/bitmap.inc checker.bin|vornix-bitmaps: out/bitmap.inc would be both bitmap.inc and the names header; give each output a file of its own
+--names-header=out/./bitmap.inc checker.bin|vornix-bitmaps: out/./bitmap.inc would be both bitmap.inc and the names header
+--stamp $tmp/out/bitmap_names.h checker.bin|vornix-bitmaps: $tmp/out/bitmap_names.h would be both the names header and the stamp
+--piece-bytes 100 --names-header out//piece0.inc checker.bin|vornix-bitmaps: out/piece0.inc would be both the arrays header and a piece's .inc
+--piece-size 1 --piece-suffix .inc checker.bin|vornix-bitmaps: --piece-suffix: the suffix '.inc' gives no source of its own beside the piece's .inc; give one such as .c or .cpp
+--piece-size 1 --piece-suffix=sub/.c checker.bin|vornix-bitmaps: --piece-suffix: the suffix 'sub/.c' gives no source
+--piece-size 1 --piece-bytes 100 checker.bin|vornix-bitmaps: --piece-size and --piece-bytes: give one of the two
+--pieces 2 checker.bin|vornix-bitmaps: --pieces, --prefix and --piece-suffix go with --piece-size or --piece-bytes
+--piece-bytes 0 checker.bin|vornix-bitmaps: --piece-bytes 0: give the number of data bytes in a piece, 1 or more
+--piece-size=2 --pieces=1 checker.bin smiley.bin arrow.bin|vornix-bitmaps: the list holds 3 bitmaps, more than 1 pieces of 2 hold
+--set my-set checker.bin|vornix-bitmaps: --set my-set: the set's name is no C identifier
+--set=_oled checker.bin|vornix-bitmaps: --set _oled: the set's name is reserved to the compiler
 CASES
+
+# --opt=value reads as --opt value; a list with CRLF line ends reads as one
+# with LF.
+mkdir eq
+printf 'checker.bin\r\nsmiley.bin\r\n\r\narrow.bin\r' > crlf.list
+"$step" -o=eq --names-header=eq/names.h --list=crlf.list --name=ring --name=face \
+  --name=pointer --set=ui
+cmp here/bitmap.inc eq/bitmap.inc
+"$step" -o out --name ring --name face --name pointer --set ui checker.bin smiley.bin arrow.bin
+cmp out/bitmap_names.h eq/names.h
+tail -n 1 eq/names.h > /dev/null
+grep -qx '#define VORNIX_SET_ui 1' eq/names.h && grep -qx '#define VORNIX_BITMAP_SET "ui"' eq/names.h ||
+  { cat eq/names.h; fail "--set did not name the set"; }
 
 # --stamp: made, and touched again when the outputs stay the same.
 "$step" -o out --stamp "a stamp" checker.bin
@@ -144,6 +184,160 @@ for file in bitmap.inc bitmap_names.h; do
   grep -qF "vornix-bitmaps: sources/$file is in a directory of the sources" log ||
     { cat log; fail "sources/$file was not named"; }
   rm "sources/$file"
+done
+
+# Files in formats that are no bitmap files, given for bitmap files: each
+# refused, naming the file and its format, unless --raw comes before it;
+# with --raw they convert as vornix converts them.
+mkdir formats
+printf 'P1\n8 8\n10000000\n01000000\n00100000\n00010000\n00001000\n00000100\n00000010\n00000001\n' > formats/icon.pbm
+pbmtopgm 1 1 formats/icon.pbm > /dev/null 2>&1 || fail "netpbm is missing (Debian: netpbm)"
+pgmtoppm white < formats/icon.pbm > formats/icon.ppm 2> /dev/null
+(cd formats &&
+  pnmtotiff icon.pbm > icon.tiff 2> /dev/null &&
+  pamtowinicon icon.ppm > icon.ico 2> /dev/null &&
+  pbmtoxbm icon.pbm > icon.xbm &&
+  ppmtoxpm icon.ppm > icon.xpm 2> /dev/null &&
+  pamtotga icon.ppm > icon.tga 2> /dev/null &&
+  pamtopam < icon.pbm > icon.pam &&
+  ppmtopcx icon.ppm > icon.pcx 2> /dev/null &&
+  pamtosvg icon.pbm > icon.svg 2> /dev/null) || fail "netpbm could not make the fixtures"
+# An 8 x 8 lossless WebP, as PIL writes it.
+printf '\122\111\106\106\056\000\000\000\127\105\102\120\126\120\070\114\042\000\000\000\057\007\300\001\000\017\060\377\363\077\377\363\037\170\120\014\000\015\204\036\132\050\041\364\334\075\216\210\376\307\337\204\105\000' > formats/icon.webp
+printf '<?xml version="1.0"?>\n<icons><icon name="ring"/></icons>\n' > formats/icon.xml
+printf '#include "bitmap.inc"\nconst unsigned char *first = bitmap00;\n' > formats/icon.c
+cp here/bitmap.inc formats/copy.inc
+set --
+: > formats/expected.log
+for case in tiff:"a TIFF image" webp:"a WebP image" ico:"an ICO image" xbm:"an XBM image" \
+            xpm:"an XPM image" tga:"a TGA image" pam:"a PAM image" pcx:"a PCX image" \
+            svg:"an SVG image" xml:"XML text" c:"C text" inc:"C text"; do
+  file=formats/${case%%:*}-icon.${case%%:*}
+  if [ "${case%%:*}" = inc ]; then file=formats/copy.inc; else cp "formats/icon.${case%%:*}" "$file"; fi
+  set -- "$@" "$file"
+  echo "vornix-bitmaps: $file: looks like ${case#*:}, not a bitmap file; convert it to PNG, or give --raw before it if it is a bitmap file" >> formats/expected.log
+done
+if "$step" -o formats "$@" 2> log; then fail "files in other formats were taken for bitmap files"; fi
+diff formats/expected.log log || fail "the files in other formats were not named as expected"
+[ ! -e formats/bitmap.inc ] || fail "a refused run wrote bitmap.inc"
+(cd "$tmp" && "$vornix" "$@" > /dev/null && mv bitmap.inc formats/raw.inc)
+"$step" -o formats --raw "$@" 2> log || { cat log; fail "--raw did not take the files"; }
+cmp formats/raw.inc formats/bitmap.inc
+if "$step" -o formats formats/tiff-icon.tiff --raw checker.bin 2> log; then fail "--raw applied to the file before it"; fi
+grep -qF "formats/tiff-icon.tiff: looks like a TIFF image" log || { cat log; fail "icon.tiff was not named"; }
+# A file too large for a block is named by its format when it has one.
+cp expected.inc formats/large.inc
+if "$step" -o formats formats/large.inc 2> log; then fail "a large bitmap.inc was taken"; fi
+grep -qF "formats/large.inc: looks like C text, not a bitmap file" log || { cat log; fail "large.inc was not named C text"; }
+
+# A mono image without ink, or all ink: one warning each, and the run
+# goes on.
+printf 'P1\n2 1\n0 0\n' > blank.pbm
+printf 'P1\n2 1\n1 1\n' > solid.pbm
+"$step" -o out blank.pbm solid.pbm checker.bin 2> log || { cat log; fail "a blank image failed the run"; }
+cat > expected.log <<LOG
+vornix-bitmaps: blank.pbm: warning: no pixel is ink (each is as light as the threshold or lighter, or transparent); try a higher --threshold, --invert, or an image whose ink is opaque
+vornix-bitmaps: solid.pbm: warning: every pixel is ink (each is darker than the threshold and opaque); try a lower --threshold, --invert, or an image whose background is transparent
+LOG
+diff expected.log log || fail "the blank and solid images were not warned of"
+"$step" -o out --format=gray8 blank.pbm 2> log && [ ! -s log ] || { cat log; fail "gray8 warned of ink"; }
+
+# Each file is read once, a pipe too, whether pieces are made or not; the
+# pieces are planned from the data written: 10000 bytes of a 100 x 100
+# gray8 image whose PNG file has a few hundred.
+mkfifo pipe.bin
+for options in "" "--piece-size 1" "--piece-bytes 1000"; do
+  rm -rf piped && mkdir piped
+  cat checker.bin > pipe.bin &
+  # shellcheck disable=SC2086
+  "$step" -o piped $options --name checker pipe.bin
+  wait
+  if [ -z "$options" ]; then got=piped/bitmap.inc; else got=piped/piece0.inc; fi
+  "$vornix" checker.bin > /dev/null && cmp bitmap.inc "$got" || fail "$options: the pipe was not read once"
+done
+pgmramp -lr 100 100 | pnmtopng > ramp.png 2> /dev/null
+cp ramp.png ramp2.png
+cp ramp.png ramp3.png
+rm -rf planned && mkdir planned
+"$step" -o planned --format gray8 --piece-bytes 12000 --pieces 4 ramp.png ramp2.png ramp3.png checker.bin
+for case in "0:the bitmaps 0 to 0" "1:the bitmaps 1 to 1" "2:the bitmaps 2 to 3" "3:no bitmap"; do
+  grep -qF "arrays of ${case#*:} of" "planned/piece${case%%:*}.c" ||
+    { head -n 2 "planned/piece${case%%:*}.c"; fail "piece ${case%%:*} does not hold ${case#*:}"; }
+done
+
+# --no-shadow-list: the sources (a file for its directory) and the include
+# path in order; each directory before the output directory is checked, the
+# rest are not. --check-shadow checks alone and writes nothing.
+mkdir -p tree/src tree/include tree/later tree/gen
+touch tree/src/app.c tree/later/bitmap_names.h
+printf '%s\r\n' tree/src/app.c tree/include tree/./gen tree/later > tree/shadow.list
+"$step" -o tree/gen --no-shadow-list tree/shadow.list checker.bin ||
+  fail "a directory after the output directory was checked"
+for file in src/bitmap.inc include/bitmap_arrays.h; do
+  touch "tree/$file"
+  for mode in "" --check-shadow; do
+    rm -rf tree/gen && mkdir tree/gen
+    if "$step" -o tree/gen --no-shadow-list=tree/shadow.list $mode checker.bin 2> log; then
+      fail "$mode: tree/$file was not refused"
+    fi
+    echo "vornix-bitmaps: $(dirname "tree/$file")/$(basename "$file") is in a directory of the sources, where #include \"$(basename "$file")\" finds it before the one the build makes; remove it" > expected.log
+    diff expected.log log || fail "$mode: tree/$file was not named"
+    [ -z "$(ls -A tree/gen)" ] || fail "$mode: a refused run wrote into tree/gen"
+  done
+  rm "tree/$file"
+done
+rm -rf tree/gen && mkdir tree/gen
+"$step" -o tree/gen --check-shadow --no-shadow-list tree/shadow.list || fail "--check-shadow refused a clear tree"
+[ -z "$(ls -A tree/gen)" ] || fail "--check-shadow wrote into tree/gen"
+
+# bitmap_names.h and each piece's source check at compile time that the
+# blocks beside them are theirs: in either order of inclusion, in C and C++,
+# with gcc and clang, files of two runs never compile without a word.
+mkdir -p sets/a sets/b sets/pa sets/pb
+"$step" -o sets/a checker.bin smiley.bin
+"$step" -o sets/b checker.bin arrow.bin
+"$step" -o sets/pa --piece-size 1 checker.bin smiley.bin
+"$step" -o sets/pb --piece-size 1 checker.bin arrow.bin
+cp sets/pb/piece1.inc sets/pa/piece1.inc
+mkdir sets/mixed
+cp sets/a/bitmap_names.h sets/b/bitmap.inc sets/mixed/
+printf '#define BYTE const unsigned char\n#include "bitmap.inc"\n#include "bitmap_names.h"\nint size(void) { return smiley_size; }\n' > sets/after.c
+printf '#include "bitmap_names.h"\n#define BYTE const unsigned char\n#include "bitmap.inc"\nint size(void) { return smiley_size; }\n' > sets/before.c
+# Names from files that end in a character that becomes '_': no macro
+# that C or C++ reserves.
+cp checker.bin "sets/icon-.bin"
+cp checker.bin sets/trail_.bin
+mkdir sets/reserved
+"$step" -o sets/reserved sets/icon-.bin sets/trail_.bin
+printf '#define BYTE const unsigned char\n#include "bitmap.inc"\n#include "bitmap_names.h"\nint size(void) { return icon_size + trail_size; }\n' > sets/reserved.c
+for compiler in clang clang++; do
+  command -v $compiler > /dev/null || continue
+  case $compiler in clang++) language="-x c++" ;; *) language="-x c" ;; esac
+  # shellcheck disable=SC2086
+  $compiler $language -Wall -Wextra -Werror -Wreserved-macro-identifier -Wreserved-identifier \
+    -fsyntax-only -Isets/reserved sets/reserved.c || fail "$compiler: a reserved name in bitmap_names.h"
+done
+for compiler in gcc clang g++ clang++; do
+  command -v $compiler > /dev/null || continue
+  case $compiler in g++|clang++) language="-x c++" ;; *) language="-x c" ;; esac
+  for unit in after before; do
+    # shellcheck disable=SC2086
+    $compiler $language -Wall -Wextra -Werror -fsyntax-only -Isets/a sets/$unit.c ||
+      fail "$compiler: a set of one run did not compile ($unit)"
+    # shellcheck disable=SC2086
+    if $compiler $language -fsyntax-only -Isets/mixed sets/$unit.c 2> log &&
+       [ ! -s log ]; then
+      fail "$compiler: bitmap_names.h compiled with another run's bitmap.inc ($unit)"
+    fi
+  done
+  # shellcheck disable=SC2086
+  $compiler $language -Wall -Wextra -Werror -fsyntax-only sets/pa/piece0.c ||
+    fail "$compiler: a piece of one run did not compile"
+  # shellcheck disable=SC2086
+  if $compiler $language -fsyntax-only sets/pa/piece1.c 2> log; then
+    fail "$compiler: a piece compiled with another run's .inc"
+  fi
+  grep -qF "piece1.inc was not made with this source" log || { cat log; fail "$compiler: the piece's error"; }
 done
 
 # Bitmaps that vornix would leave out or cut: each named, nothing written.
@@ -177,9 +371,21 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   if setpriv --reuid=nobody --regid=nogroup --clear-groups "$step" -o locked checker.bin 2> log; then
     fail "nobody wrote into a directory of root's"
   fi
-  grep -qF "vornix-bitmaps: locked/bitmap.inc: cannot be written" log ||
-    { cat log; fail "the unwritable bitmap.inc was not named"; }
+  grep -qF "vornix-bitmaps: locked/.vornix-bitmaps.lock: cannot be locked: Permission denied" log ||
+    { cat log; fail "the lock file that cannot be made was not named"; }
 fi
+
+# The manual page's check of a set, verbatim: it compiles against its own
+# set and stops the compiler on another.
+mkdir -p sets/oled sets/tft
+"$step" -o sets/oled --set oled checker.bin
+"$step" -o sets/tft --set=tft checker.bin
+sed -n '/^\.SS Sets/,/^\.SS /p' "$source/doc/vornix-bitmaps.1" | sed -n '/^\.nf/,/^\.fi/p' |
+  grep -v '^\.[nf][fi]$' > sets/check.c
+[ "$(wc -l < sets/check.c)" -eq 4 ] || { cat sets/check.c; fail "the manual page's set check changed"; }
+gcc -Wall -Wextra -Werror -fsyntax-only -Isets/oled sets/check.c || fail "the set check refused its own set"
+if gcc -fsyntax-only -Isets/tft sets/check.c 2> log; then fail "the set check took another set"; fi
+grep -qF 'bitmap_names.h is not that of the oled set' log || { cat log; fail "the set check's error"; }
 
 # The manual page's examples.
 mkdir -p icons build/icons

@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   // this process's own.
   static const std::string path =
       "/tmp/vornix-fuzz-" + std::to_string(getpid()) + ".inc";
-  if (!begin_output(path.c_str())) std::abort();
-  write_block(index, bitmap);
-  flush_blocks();
-  if (finish_output(false) != OutputResult::kReplaced) std::abort();
+  Output out;
+  if (!begin_output(out, path.c_str())) std::abort();
+  write_block(out, index, bitmap);
+  flush_blocks(out);
+  if (commit_output(out) != OutputResult::kReplaced) std::abort();
   FILE* written = std::fopen(path.c_str(), "rb");
   if (written == nullptr) std::abort();
   std::string text;

@@ -898,6 +898,30 @@ class Program:
                     stderr.read().replace(b"\r\n", b"\n").decode())
 
 
+NO_INK = ("no pixel is ink (each is as light as the threshold or lighter, or "
+          "transparent); try a higher --threshold, --invert, or an image whose ink "
+          "is opaque")
+ALL_INK = ("every pixel is ink (each is darker than the threshold and opaque); try a "
+           "lower --threshold, --invert, or an image whose background is transparent")
+
+
+def ink_warning(path, parts, layout, options):
+    """The warning of a mono conversion whose pixels all came out paper or
+    all ink; of several parts, only when every part did, alike."""
+    if not layout.startswith("mono"):
+        return ""
+    found = set()
+    for rows in parts:
+        values = expected_values(rows, layout, options, None)
+        inks = {value != options.invert for row in values for value in row}
+        if len(inks) == 2:
+            return ""
+        found |= inks
+    if len(found) != 1:
+        return ""
+    return "vornix-image: %s: warning: %s\n" % (path, ALL_INK if True in found else NO_INK)
+
+
 def check_conversion(program, work, name, path, rows, layout, extra, options=None):
     """Converts the image with `extra` arguments and reads the bitmap file
     back, pixel by pixel, against `options` (what `extra` asks for)."""
@@ -915,6 +939,7 @@ def check_parts(program, work, name, path, parts, layout, extra, options=None,
             os.remove(os.path.join(work, entry))
     status, stdout, stderr = program.run(["--format", layout] + extra +
                                          [path, os.path.join(work, output)], work)
+    expected_stderr += ink_warning(path, [rows for _, rows in parts], layout, options)
     if status != 0 or stdout != expected_stdout or stderr != expected_stderr:
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
@@ -1117,6 +1142,10 @@ def refusals(work, cases):
         (["a.png", "b.bin", "c.bin"], 1,
          "vornix-image: one image and one bitmap file, not more: c.bin\n" + USAGE),
         (["--colour", "a.png", "out.bin"], 1, "vornix-image: unknown option --colour\n" + USAGE),
+        (["--invert=yes", "a.png", "out.bin"], 1,
+         "vornix-image: no value goes with --invert\n" + USAGE),
+        (["--formats=mono", "a.png", "out.bin"], 1,
+         "vornix-image: unknown option --formats=mono\n" + USAGE),
         (["--format", "rgb555", "a.png", "out.bin"], 1,
          "vornix-image: unknown layout rgb555\n" + USAGE),
         (["--format"], 1, "vornix-image: a value must follow --format\n" + USAGE),
@@ -1227,8 +1256,6 @@ def refusals(work, cases):
         (["--format", "index4", "--palette", "missing.txt", "a.png", "out.bin"], 1,
          "vornix-image: missing.txt: cannot open the palette: No such file or directory\n"
          + USAGE),
-        (["--invert=yes", "a.png", "out.bin"], 1,
-         "vornix-image: unknown option --invert=yes\n" + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written\n"),
         # Transforms and parts: values, combinations, and images whose

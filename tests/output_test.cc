@@ -1,30 +1,50 @@
 // SPDX-License-Identifier: MIT
 // The output as the build step and the image converter use it: several
-// outputs in a row, an unchanged file kept as it is, a failed begin.
+// outputs at once committed together, an unchanged file kept as it is, a
+// failed begin, a failure before the commit that leaves every file alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "output.h"
 #include "temp_dir.h"
 
 namespace {
 
+// Begins `out` for `name` and writes `bytes` into it.
+void stage(Output& out, const std::string& name, const std::string& bytes,
+           bool keep_unchanged = false) {
+  ASSERT_TRUE(
+      begin_output(out, name.c_str(), OutputMode::kText, keep_unchanged))
+      << name;
+  write_output(out, bytes.data(), bytes.size());
+  EXPECT_FALSE(output_failed(out));
+}
+
 OutputResult write_whole(const std::string& name, const std::string& bytes,
                          bool keep_unchanged) {
-  EXPECT_TRUE(begin_output(name.c_str()));
-  write_output(bytes.data(), bytes.size());
-  EXPECT_FALSE(output_failed());
-  return finish_output(keep_unchanged);
+  Output out;
+  stage(out, name, bytes, keep_unchanged);
+  return commit_output(out);
 }
 
 struct stat status_of(const std::string& name) {
   struct stat status {};
   EXPECT_EQ(stat(name.c_str(), &status), 0) << name;
   return status;
+}
+
+// The names in `dir`, hidden ones included.
+std::vector<std::string> listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(Output, SeveralOutputsInARowEachGetTheirBytes) {
@@ -65,12 +85,76 @@ TEST(Output, ABeginThatFailsChangesNothing) {
   TempDir dir;
   const std::string name = (dir / "bitmap.inc").string();
   ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
-  EXPECT_FALSE(begin_output(name.c_str()));
-  EXPECT_EQ(finish_output(false), OutputResult::kFailed);
+  Output out;
+  EXPECT_FALSE(begin_output(out, name.c_str()));
+  EXPECT_EQ(commit_output(out), OutputResult::kFailed);
   struct stat status = status_of(name);
   EXPECT_TRUE(S_ISDIR(status.st_mode));
   EXPECT_FALSE(
-      begin_output((dir / "no-such-dir" / "bitmap.inc").string().c_str()));
+      begin_output(out, (dir / "no-such-dir" / "bitmap.inc").string().c_str()));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(Output, OutputsCommittedTogetherAreAllReplacedOrKeptInTheirOrder) {
+  TempDir dir;
+  const std::string inc = (dir / "bitmap.inc").string();
+  const std::string header = (dir / "bitmap_names.h").string();
+  const std::string fresh = (dir / "piece0.c").string();
+  write_file(inc, "old inc\n");
+  write_file(header, "same header\n");
+  const struct stat header_before = status_of(header);
+  Output outputs[3];
+  stage(outputs[0], inc, "new inc\n", true);
+  stage(outputs[1], fresh, "new piece\n", true);
+  stage(outputs[2], header, "same header\n", true);
+  // Nothing is in place before the commit.
+  EXPECT_EQ(read_file(inc), "old inc\n");
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(commit_outputs(outputs, 3), std::size_t{3});
+  EXPECT_EQ(outputs[0].result, OutputResult::kReplaced);
+  EXPECT_EQ(outputs[1].result, OutputResult::kReplaced);
+  EXPECT_EQ(outputs[2].result, OutputResult::kUnchanged);
+  EXPECT_EQ(read_file(inc), "new inc\n");
+  EXPECT_EQ(read_file(fresh), "new piece\n");
+  EXPECT_EQ(status_of(header).st_ino, header_before.st_ino);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{
+                              "bitmap.inc", "bitmap_names.h", "piece0.c"}));
+}
+
+TEST(Output, OneOutputThatCannotBeCompletedLeavesEveryFileAsItWas) {
+  TempDir dir;
+  const std::string inc = (dir / "bitmap.inc").string();
+  const std::string fresh = (dir / "piece0.c").string();
+  write_file(inc, "old inc\n");
+  Output outputs[3];
+  stage(outputs[0], inc, "new inc\n");
+  stage(outputs[1], fresh, "new piece\n");
+  // A device that takes no byte: the write fails.
+  ASSERT_TRUE(begin_output(outputs[2], "/dev/full"));
+  write_output(outputs[2], "x", 1);
+  EXPECT_TRUE(output_failed(outputs[2]));
+  EXPECT_EQ(commit_outputs(outputs, 3), std::size_t{2});
+  EXPECT_EQ(errno, ENOSPC);
+  for (const Output& out : outputs) {
+    EXPECT_EQ(out.result, OutputResult::kFailed);
+    EXPECT_EQ(out.file, nullptr);
+  }
+  EXPECT_EQ(read_file(inc), "old inc\n");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"bitmap.inc"});
+}
+
+TEST(Output, ARolledBackOutputLeavesNoTrace) {
+  TempDir dir;
+  const std::string inc = (dir / "bitmap.inc").string();
+  const std::string fresh = (dir / "new.inc").string();
+  write_file(inc, "old inc\n");
+  Output outputs[2];
+  stage(outputs[0], inc, "new inc\n");
+  stage(outputs[1], fresh, "new\n");
+  rollback_output(outputs[0]);
+  rollback_output(outputs[1]);
+  EXPECT_EQ(read_file(inc), "old inc\n");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"bitmap.inc"});
 }
 
 }  // namespace

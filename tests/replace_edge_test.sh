@@ -88,6 +88,49 @@ as_user() { # user command...: runs the command as another user
   setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups "$@"
 }
 
+# A program that cannot start (a build directory that another user cannot
+# reach) would leave the FIFO cases below waiting for ever: it fails here.
+"$vornix" >/dev/null 2>&1
+[ $? = 1 ] || { echo "FAIL: $vornix does not run"; exit 1; }
+if is_root; then
+  # Through env, as the cases run it: setpriv itself may still reach it.
+  as_user nobody env "$vornix" >/dev/null 2>&1
+  [ $? = 1 ] || {
+    echo "FAIL: user nobody cannot run $vornix: a directory on its path is closed to other users"
+    exit 1
+  }
+fi
+
+# open_hold PID: opens the write end of hold.fifo as descriptor 3, which
+# waits until the run PID has opened its read end. Should the run end
+# first, or not get there within 20 seconds, a watchdog opens the read end
+# itself, so that nothing waits for ever, and the case fails.
+open_hold() {
+  local pid=$1
+  local flags=$work/hold-flags
+  mkdir -p "$flags" && rm -f "$flags"/*
+  (
+    for _ in $(seq 200); do
+      [ -e "$flags/opened" ] && exit 0
+      local state=Z
+      read -r _ _ state _ <"/proc/$pid/stat" 2>/dev/null
+      [ "$state" = Z ] && break
+      sleep 0.1
+    done
+    [ -e "$flags/opened" ] && exit 0
+    : >"$flags/gave-up"
+    exec 4<hold.fifo
+  ) &
+  local watchdog=$!
+  exec 3>hold.fifo
+  : >"$flags/opened"
+  wait "$watchdog"
+  if [ -e "$flags/gave-up" ]; then
+    fail "the run did not open its FIFO: it ended first, or took over 20 s"
+    return 1
+  fi
+}
+
 # 1. Another user's link in a sticky, world-writable directory, with
 # fs.protected_symlinks on: refused as the shell refuses it.
 if ! is_root; then
@@ -139,7 +182,7 @@ no_new_files_cases() { # label dir runner...
     (cd "$dir" && exec "$@" env --default-signal=INT "$vornix" "${long_args[@]}" \
       "$work/hold.fifo" >/dev/null) &
     local pid=$!
-    exec 3>hold.fifo
+    open_hold "$pid"
     kill "-$signal" "$pid"
     wait "$pid" 2>/dev/null
     local status=$?
@@ -305,7 +348,7 @@ signal_case() { # signal, named|unnamed
   (cd "signal-$kind" && exec env --default-signal=INT "${runner[@]}" "$vornix" "$C" \
     "$work/hold.fifo" "$S" >/dev/null 2>"$work/run.err") &
   local pid=$!
-  exec 3>hold.fifo
+  open_hold "$pid"
   local target=$pid
   if [ "$kind" = named ]; then
     # The signal goes to the program, not to strace.
@@ -374,7 +417,7 @@ before=$(listing dangling dangling/elsewhere)
 rm -f hold.fifo && mkfifo hold.fifo
 (cd dangling && exec "$vornix" "$C" "$work/hold.fifo" >/dev/null) &
 pid=$!
-exec 3>hold.fifo
+open_hold "$pid"
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null
 status=$?

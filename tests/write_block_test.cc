@@ -50,19 +50,20 @@ std::string text_of(const std::filesystem::path& path) {
 template <typename Write>
 std::string written_text(Write write) {
   const std::filesystem::path path = output_path();
-  EXPECT_TRUE(begin_output(path.string().c_str()));
-  write();
-  EXPECT_FALSE(output_failed());
-  EXPECT_EQ(finish_output(false), OutputResult::kReplaced);
+  Output out;
+  EXPECT_TRUE(begin_output(out, path.string().c_str()));
+  write(out);
+  EXPECT_FALSE(output_failed(out));
+  EXPECT_EQ(commit_output(out), OutputResult::kReplaced);
   std::string text = text_of(path);
   std::filesystem::remove(path);
   return text;
 }
 
 std::string block_text(int index, const Bitmap& bitmap) {
-  return written_text([&] {
-    write_block(index, bitmap);
-    flush_blocks();
+  return written_text([&](Output& out) {
+    write_block(out, index, bitmap);
+    flush_blocks(out);
   });
 }
 
@@ -166,12 +167,12 @@ TEST(WriteBlock, AllByteValuesAndLargeIndices) {
 
 TEST(WriteBlock, ASmallerBlockAfterALargerOneHoldsOnlyItsOwnBytes) {
   std::string large = bytes_from(1, kDataLimit);
-  std::string text = written_text([&] {
-    write_block(0, make_bitmap(1, 2, large));
-    write_block(1, make_bitmap(3, 4, "\x05\x06"));
-    write_block(2, make_bitmap(0, 0, ""));
-    write_block(3, make_bitmap(7, 8, large.substr(0, 17)));
-    flush_blocks();
+  std::string text = written_text([&](Output& out) {
+    write_block(out, 0, make_bitmap(1, 2, large));
+    write_block(out, 1, make_bitmap(3, 4, "\x05\x06"));
+    write_block(out, 2, make_bitmap(0, 0, ""));
+    write_block(out, 3, make_bitmap(7, 8, large.substr(0, 17)));
+    flush_blocks(out);
   });
   EXPECT_EQ(text,
             reference_block(0, bitmap_file(1, 2, large)) +
@@ -202,23 +203,24 @@ ManyBlocks many_blocks(int count) {
   return blocks;
 }
 
-void write_many(const ManyBlocks& blocks) {
+void write_many(Output& out, const ManyBlocks& blocks) {
   for (std::size_t i = 0; i < blocks.files.size(); ++i) {
     const std::string& bytes = blocks.files[i];
-    write_block(static_cast<int>(i),
+    write_block(out, static_cast<int>(i),
                 make_bitmap(static_cast<unsigned char>(bytes[1]) +
                                 256u * static_cast<unsigned char>(bytes[0]),
                             static_cast<unsigned char>(bytes[3]) +
                                 256u * static_cast<unsigned char>(bytes[2]),
                             bytes.substr(16)));
   }
-  flush_blocks();
+  flush_blocks(out);
 }
 
 TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
   const ManyBlocks blocks = many_blocks(40);
   ASSERT_GT(blocks.expected.size(), std::size_t{2} << 20);
-  EXPECT_EQ(written_text([&] { write_many(blocks); }), blocks.expected);
+  EXPECT_EQ(written_text([&](Output& out) { write_many(out, blocks); }),
+            blocks.expected);
   // The next stream starts afresh, with nothing left over from this one.
   EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
             reference_block(5, bitmap_file(1, 1, "\x42")));
@@ -227,36 +229,38 @@ TEST(WriteBlock, ManyBlocksInARowMatchTheReferenceAcrossEveryPiece) {
 TEST(WriteBlock, AFailedWriteStopsTheOutputAndKeepsThePreviousFile) {
   // A full device fails the first piece of a large run, and for a small
   // run the write in flush_blocks().
-  ASSERT_TRUE(begin_output("/dev/full"));
+  Output out;
+  ASSERT_TRUE(begin_output(out, "/dev/full"));
   int index = 0;
-  while (!output_failed() && index < 40) {
-    write_block(index, make_bitmap(1, 1, bytes_from(index, kDataLimit)));
+  while (!output_failed(out) && index < 40) {
+    write_block(out, index, make_bitmap(1, 1, bytes_from(index, kDataLimit)));
     ++index;
   }
-  EXPECT_TRUE(output_failed());
+  EXPECT_TRUE(output_failed(out));
   EXPECT_LT(index, 8);  // 1 MiB holds five full blocks
-  flush_blocks();
-  EXPECT_EQ(finish_output(false), OutputResult::kFailed);
+  flush_blocks(out);
+  EXPECT_EQ(commit_output(out), OutputResult::kFailed);
 
-  ASSERT_TRUE(begin_output("/dev/full"));
-  write_block(0, make_bitmap(8, 8, bytes_from(0, 8)));
-  EXPECT_FALSE(output_failed());
-  flush_blocks();
-  EXPECT_TRUE(output_failed());
-  EXPECT_EQ(finish_output(false), OutputResult::kFailed);
+  ASSERT_TRUE(begin_output(out, "/dev/full"));
+  write_block(out, 0, make_bitmap(8, 8, bytes_from(0, 8)));
+  EXPECT_FALSE(output_failed(out));
+  flush_blocks(out);
+  EXPECT_TRUE(output_failed(out));
+  EXPECT_EQ(commit_output(out), OutputResult::kFailed);
 
   // The next output starts afresh.
   EXPECT_EQ(block_text(5, make_bitmap(1, 1, "\x42")),
             reference_block(5, bitmap_file(1, 1, "\x42")));
 }
 
-TEST(WriteBlock, ACancelledOutputLeavesThePreviousFile) {
+TEST(WriteBlock, ARolledBackOutputLeavesThePreviousFile) {
   const std::filesystem::path path = output_path();
   { std::ofstream(path) << "the previous run\n"; }
   const ManyBlocks blocks = many_blocks(20);
-  ASSERT_TRUE(begin_output(path.string().c_str()));
-  write_many(blocks);
-  cancel_output();
+  Output out;
+  ASSERT_TRUE(begin_output(out, path.string().c_str()));
+  write_many(out, blocks);
+  rollback_output(out);
   EXPECT_EQ(text_of(path), "the previous run\n");
   std::filesystem::remove(path);
 }
