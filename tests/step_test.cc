@@ -306,8 +306,7 @@ TEST(MonoInk, WarnsOfNoInkAndOfOnlyInk) {
     const char* warning = mono_ink_warning(bitmap, options);
     std::string got = warning ? warning : "";
     EXPECT_EQ(got.substr(0, std::strlen(c.starts)), c.starts)
-        << layout_name(options.layout) << " "
-        << testing::PrintToString(c.data);
+        << layout_name(options.layout) << " " << testing::PrintToString(c.data);
     EXPECT_EQ(got.empty(), *c.starts == '\0') << got;
   }
 }
