@@ -175,10 +175,64 @@ Fitted fit_size(const ImageTransform& t, std::uint64_t width,
           (scaled_height - t.resize_height) / 2};
 }
 
+// The resampler's work grows with the ratio of the sides: a side more
+// than kShrinkFrom times its target is first averaged over whole blocks of
+// pixels, weighted by alpha, down to about kShrinkFrom times the target.
+constexpr int kShrinkFrom = 4;
+
+bool shrink(Pixels& pixels, int width, int height, char* message,
+            std::size_t message_size) {
+  const int kx = pixels.width / (kShrinkFrom * width);
+  const int ky = pixels.height / (kShrinkFrom * height);
+  if (kx < 2 && ky < 2) return true;
+  const int bx = kx < 2 ? 1 : kx;
+  const int by = ky < 2 ? 1 : ky;
+  const int out_width = (pixels.width + bx - 1) / bx;
+  const int out_height = (pixels.height + by - 1) / by;
+  auto* out = static_cast<unsigned char*>(
+      std::malloc(static_cast<std::size_t>(out_width) *
+                  static_cast<std::size_t>(out_height) * 4));
+  if (out == nullptr) return out_of_memory(message, message_size);
+  const auto in_width = static_cast<std::size_t>(pixels.width);
+  for (int oy = 0; oy < out_height; ++oy) {
+    for (int ox = 0; ox < out_width; ++ox) {
+      std::uint64_t sum[4] = {};
+      std::uint64_t count = 0;
+      for (int y = oy * by; y < oy * by + by && y < pixels.height; ++y) {
+        for (int x = ox * bx; x < ox * bx + bx && x < pixels.width; ++x) {
+          const unsigned char* p =
+              pixels.rgba + (static_cast<std::size_t>(y) * in_width +
+                             static_cast<std::size_t>(x)) *
+                                4;
+          for (int c = 0; c < 3; ++c) sum[c] += std::uint64_t{p[c]} * p[3];
+          sum[3] += p[3];
+          ++count;
+        }
+      }
+      unsigned char* q = out + (static_cast<std::size_t>(oy) *
+                                    static_cast<std::size_t>(out_width) +
+                                static_cast<std::size_t>(ox)) *
+                                   4;
+      for (int c = 0; c < 3; ++c) {
+        q[c] = static_cast<unsigned char>(
+            sum[3] == 0 ? 0 : (sum[c] + sum[3] / 2) / sum[3]);
+      }
+      q[3] = static_cast<unsigned char>((sum[3] + count / 2) / count);
+    }
+  }
+  std::free(pixels.rgba);
+  pixels.rgba = out;
+  pixels.width = out_width;
+  pixels.height = out_height;
+  return true;
+}
+
 bool resize(Pixels& pixels, const ImageTransform& t, char* message,
             std::size_t message_size) {
   const Fitted f = fit_size(t, static_cast<std::uint64_t>(pixels.width),
                             static_cast<std::uint64_t>(pixels.height));
+  if (!shrink(pixels, f.scaled_width, f.scaled_height, message, message_size))
+    return false;
   auto* scaled = static_cast<unsigned char*>(
       std::malloc(static_cast<std::size_t>(f.scaled_width) *
                   static_cast<std::size_t>(f.scaled_height) * 4));

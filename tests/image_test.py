@@ -633,14 +633,15 @@ def check_orientation(program, work, cases):
         check_conversion(program, work, name, name, rows, "gray8", ["--orient"])
 
 
-def check_resize(program, work):
-    """Resampling against PIL's bicubic filter (Catmull-Rom too) on an
-    opaque image, and alpha-weighted: a transparent pixel's colour never
-    shows in its opaque neighbours."""
-    smooth = Image.new("RGB", (40, 30))
-    smooth.putdata([(x * 6, y * 8, (x + y) * 3) for y in range(30) for x in range(40)])
+def check_resized(program, work, source, sizes):
+    """A smooth opaque image of `source` sides resized to each of `sizes`,
+    against PIL's bicubic filter."""
+    width, height = source
+    smooth = Image.new("RGB", source)
+    smooth.putdata([(x * 240 // width, y * 240 // height, (x * 120 // width + y * 120 // height))
+                    for y in range(height) for x in range(width)])
     smooth.save(os.path.join(work, "smooth.png"))
-    for size in ((20, 15), (64, 48), (40, 10), (7, 30)):
+    for size in sizes:
         status, _, stderr = program.run(["--format", "rgb888", "--resize", "%dx%d" % size,
                                          "smooth.png", "smooth.bin"], work)
         want = list(smooth.resize(size, Image.BICUBIC).getdata())
@@ -650,11 +651,22 @@ def check_resize(program, work):
         worst = max(abs(a - b) for p, q in zip(got, want) for a, b in zip(p, q))
         if status != 0 or data[:4] != struct.pack(">HH", *size) or worst > 3:
             fail("smooth.png resized to %r: %d %r, %d from PIL's" % (size, status, stderr, worst))
+
+
+def check_resize(program, work):
+    """Resampling against PIL's bicubic filter (Catmull-Rom too) on an
+    opaque image, and alpha-weighted: a transparent pixel's colour never
+    shows in its opaque neighbours."""
+    # Sides more than 4 times their target are first averaged over blocks
+    # (320 to 16 and 240 to 3: blocks of 5 x 20).
+    for source, sizes in (((40, 30), ((20, 15), (64, 48), (40, 10), (7, 30))),
+                          ((320, 240), ((16, 12), (64, 3), (160, 60)))):
+        check_resized(program, work, source, sizes)
     halves = Image.new("RGBA", (8, 8))
     halves.putdata([(255, 0, 0, 0) if x < 4 else (0, 0, 255, 255)
                     for y in range(8) for x in range(8)])
     halves.save(os.path.join(work, "halves.png"))
-    for size in ("4x4", "12x12", "3x8"):
+    for size in ("4x4", "12x12", "3x8", "1x1"):
         program.run(["--format", "rgba8888", "--resize", size, "halves.png", "halves.bin"], work)
         with open(os.path.join(work, "halves.bin"), "rb") as result:
             data = result.read()[16:]
