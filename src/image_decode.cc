@@ -314,9 +314,10 @@ bool convert_image(const unsigned char* bytes, std::size_t size,
   const bool laid_out =
       image.plan.count == 1 &&
       lay_out_part(image, 0, options, bitmap, message, message_size);
-  if (image.plan.count != 1)
+  if (image.plan.count != 1) {
     std::snprintf(message, message_size, "it gives %d bitmaps, not one",
                   image.plan.count);
+  }
   std::free(image.pixels.rgba);
   return laid_out;
 }

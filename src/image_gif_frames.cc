@@ -198,9 +198,10 @@ bool decode_gif_frames(const unsigned char* bytes,
     // values) leave it.
     if (f.disposal == 2) {
       for (std::size_t y = 0; y < fh; ++y) {
-        for (std::size_t x = 0; x < fw; ++x)
+        for (std::size_t x = 0; x < fw; ++x) {
           std::memcpy(&canvas[((f.y + y) * width + f.x + x) * 4],
                       f.transparent ? kClear : background, 4);
+        }
       }
     } else if (f.disposal == 3) {
       canvas = saved;

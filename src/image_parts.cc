@@ -71,7 +71,7 @@ bool plan_tiles(const ImageParts& parts, Layout layout, std::uint64_t width,
                   "cells %llu to %llu asked for, but the sheet has %llu "
                   "(0 to %llu)",
                   static_cast<ull>(first),
-                  static_cast<ull>(first + (count > 0 ? count - 1 : 0)),
+                  static_cast<ull>(count > 0 ? first + count - 1 : first),
                   static_cast<ull>(cells), static_cast<ull>(cells - 1));
     return false;
   }

@@ -132,7 +132,8 @@ int preview_scale(int width, int height) {
 void paint_preview(const unsigned char* rgba, int width, int height,
                    unsigned char* rgb) {
   const int scale = preview_scale(width, height);
-  const auto out_width = static_cast<std::size_t>(width * scale);
+  const auto out_width =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(scale);
   for (int y = 0; y < height * scale; ++y) {
     for (int x = 0; x < width * scale; ++x) {
       const unsigned char* p = rgba + (static_cast<std::size_t>(y / scale) *

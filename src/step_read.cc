@@ -40,7 +40,7 @@ bool read_image(const std::string& name, const ImageOptions& options,
     step_error(name + ": " + message);
     return false;
   }
-  if (!warning.empty()) step_warning(name, warning.c_str());
+  if (!warning.empty()) step_warning(name, warning);
   if (const char* warning = mono_ink_warning(bitmap, options)) {
     step_warning(name, warning);
   }

@@ -241,9 +241,10 @@ int main(int argc, char* argv[]) {
       return kNotWritten;
     }
     // Each frame's file and delay, for the code that shows them in turn.
-    if (image.plan.kind == PartKind::kFrames)
+    if (image.plan.kind == PartKind::kFrames) {
       std::printf("%s %d\n", name.c_str(),
                   image.delays[static_cast<std::size_t>(i)] * 10);
+    }
   }
   if (image.plan.kind == PartKind::kFrames && std::fflush(stdout) != 0) {
     print_error(nullptr, "standard output cannot be written");
