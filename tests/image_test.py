@@ -1375,6 +1375,19 @@ GOLDEN = [
 ]
 
 
+# The ramp resized, as the bytes must stay on every platform: the resampler
+# computes in float, built the same way everywhere.
+RESIZED = [
+    (["--format", "gray8", "--resize", "7x3"], "4f5f708090a0b087837f7b77736f1a3e6185a8ccef"),
+    (["--format", "gray8", "--resize", "3x1"], "5880a9"),
+    (["--format", "gray8", "--resize", "1x1"], "81"),
+    (["--format", "gray8", "--resize", "9x9", "--fit", "contain", "--background", "000000"],
+     "000000000000000000000000000000000000000000000000000000"
+     "6e72767a7e82868b8f35485b6e8194a7bbcd000000000000000000"
+     "000000000000000000000000000000000000000000000000000000"),
+]
+
+
 def check_golden(program, work):
     ramp = Image.new("L", (16, 4))
     ramp.putdata(RAMP)
@@ -1387,6 +1400,13 @@ def check_golden(program, work):
         if status != 0 or data != expected:
             fail("ramp in %s, %s: %d %r %s, expected %s" % (layout, dither, status, stderr,
                                                             data, expected))
+    for arguments, expected in RESIZED:
+        status, _, stderr = program.run(arguments + ["ramp.pgm", "ramp.bin"], work)
+        with open(os.path.join(work, "ramp.bin"), "rb") as result:
+            data = result.read()[16:].hex()
+        if status != 0 or data != expected:
+            fail("ramp %s: %d %r %s, expected %s" % (" ".join(arguments), status, stderr,
+                                                     data, expected))
 
 
 def check_shuffled_palette(program, work):
