@@ -70,7 +70,8 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--fit cover|--fit is for --resize, which is not given" \
             "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
             "--tile 4x5|--tile makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
-            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
+            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
+            "--frames|--frames makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
