@@ -64,11 +64,11 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
 // extension, or at its end when it has none.
 std::string part_file_name(const std::string& name, int number) {
   const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  // A dot that starts the file's name (".bin") is no extension's.
   const std::size_t dot = name.rfind('.');
-  const std::size_t at = dot != std::string::npos &&
-                                 (slash == std::string::npos || dot > slash + 1)
-                             ? dot
-                             : name.size();
+  const std::size_t at =
+      dot != std::string::npos && dot > start ? dot : name.size();
   return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
 }
 

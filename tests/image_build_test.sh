@@ -91,6 +91,26 @@ mkdir "$tmp/turned"
 cmp "$tmp/turned/bitmap.inc" "$(reference rgb565 $transforms)" ||
   fail "vornix-bitmaps $transforms: another bitmap.inc than vornix-image and vornix give"
 
+echo "-- vornix-bitmaps warns of an EXIF orientation it does not apply"
+/usr/bin/python3 - "$images/turned.jpg" <<'PY'
+import sys
+from PIL import Image
+photo = Image.new("RGB", (16, 8), (250, 250, 250))
+photo.paste((0, 0, 0), (0, 0, 8, 8))
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.save(sys.argv[1], quality=95, exif=exif.tobytes())
+PY
+mkdir "$tmp/oriented" "$tmp/stored"
+"$step" -o "$tmp/stored" "$images/turned.jpg" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "turned.jpg"; }
+[ "$(cat "$tmp/log")" = "vornix-bitmaps: $images/turned.jpg: warning: its EXIF orientation (6) is not applied; --orient applies it" ] ||
+  { cat "$tmp/log"; fail "no warning of turned.jpg's orientation"; }
+"$step" -o "$tmp/oriented" --orient "$images/turned.jpg" > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] ||
+  { cat "$tmp/log"; fail "--orient turned.jpg"; }
+grep -q '^#define bitmap00Width  *8$' "$tmp/oriented/bitmap.inc" &&
+  grep -q '^#define bitmap00Width  *16$' "$tmp/stored/bitmap.inc" ||
+  { grep define "$tmp"/*/bitmap.inc; fail "--orient did not turn turned.jpg"; }
+
 echo "-- CMake"
 build=$tmp/cmake
 configure() {  # layout images [keywords]

@@ -14,6 +14,7 @@ every conversion is also run by that program and must give the same bytes.
 import argparse
 import io
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -783,13 +784,17 @@ def check_sheets(program, work, cases):
         strips = [("out-%d.bin" % i, tall_rows[y:y + strip])
                   for i, y in enumerate(range(0, height, strip))]
         check_parts(program, work, "tall.png", "tall.png", strips, layout, ["--strips"])
-    # The name of each part: "-N" before the extension, or at the end.
-    status, _, stderr = program.run(["--tile", "6x10", "sheet.png", "dir.x/cell"], work) \
-        if os.makedirs(os.path.join(work, "dir.x"), exist_ok=True) is None else (1, "", "")
-    if status != 0 or sorted(os.listdir(os.path.join(work, "dir.x"))) != \
-            ["cell-%d" % i for i in range(4)]:
-        fail("parts of dir.x/cell: %d %r %r" % (status, stderr,
-                                               os.listdir(os.path.join(work, "dir.x"))))
+    # The name of each part: "-N" before the extension, or at the end (a
+    # name's leading dot starts no extension).
+    for output, made in (("dir.x/cell", ["cell-%d" % i for i in range(4)]),
+                         ("dir.x/.bin", [".bin-%d" % i for i in range(4)]),
+                         ("dir.x/a.b.c", ["a.b-%d.c" % i for i in range(4)])):
+        directory = os.path.join(work, "dir.x")
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        status, _, stderr = program.run(["--tile", "6x10", "sheet.png", output], work)
+        if status != 0 or sorted(os.listdir(directory)) != made:
+            fail("parts of %s: %d %r %r" % (output, status, stderr, os.listdir(directory)))
 
 
 # --------------------------------------------------------------- preview
