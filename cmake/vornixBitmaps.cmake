@@ -67,9 +67,10 @@
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the
 # build has one piece for each 8 bitmaps, those the data does not fill
-# empty. The pieces are C when the project has C enabled at the call, else C++. The
-# arrays' global names are <prefix><name>_data; PREFIX defaults to the
-# target's name and '_', and two targets of one build may not share one.
+# empty. The pieces are C when the project has C enabled at the call, else
+# C++. The arrays' global names are <prefix><name>_data; PREFIX defaults
+# to the target's name and '_', and two targets of one build may not share
+# one.
 # OUT_VAR then receives the path of bitmap_arrays.h. For a few small
 # bitmaps COMPILE gains nothing; for megabytes it gains most
 # (doc/performance.md).

@@ -925,10 +925,12 @@ ALL_INK = ("every pixel is ink (each is darker than the threshold and opaque); t
 def ink_warning(path, parts, layout, options):
     """The warning of a mono conversion whose pixels all came out paper or
     all ink; of several parts, only when every part did, alike."""
-    if not layout.startswith("mono"):
+    if LAYOUTS[layout][2] != "ink":
         return ""
     found = set()
     for rows in parts:
+        if not rows or not rows[0]:
+            return ""
         values = expected_values(rows, layout, options, None)
         inks = {value != options.invert for row in values for value in row}
         if len(inks) == 2:
@@ -975,7 +977,8 @@ def check_parts(program, work, name, path, parts, layout, extra, options=None,
             os.makedirs(native_dir, exist_ok=True)
             subprocess.run([program.native, "--format", layout] + extra +
                            [path, os.path.join(native_dir, output)],
-                           cwd=work, check=True, stderr=subprocess.DEVNULL)
+                           cwd=work, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
             with open(os.path.join(native_dir, file), "rb") as native_file:
                 if native_file.read() != data:
                     fail("%s: %s differs from the native program's" % (label, file))

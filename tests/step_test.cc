@@ -292,6 +292,7 @@ TEST(MonoInk, WarnsOfNoInkAndOfOnlyInk) {
       {LayoutId::kMonoPages, 2, 3, {0x07, 0x03}, false, ""},
       {LayoutId::kMonoPages, 2, 9, {0xff, 0xff, 0x01, 0x00}, false, ""},
       {LayoutId::kGray8, 2, 1, {0, 0}, false, ""},
+      {LayoutId::kAlpha1, 3, 1, {0x00}, false, ""},
       {LayoutId::kMono, 0, 0, {}, false, ""},
   };
   static Bitmap bitmap;
@@ -306,7 +307,8 @@ TEST(MonoInk, WarnsOfNoInkAndOfOnlyInk) {
     const char* warning = mono_ink_warning(bitmap, options);
     std::string got = warning ? warning : "";
     EXPECT_EQ(got.substr(0, std::strlen(c.starts)), c.starts)
-        << layout_name(options.layout) << " " << testing::PrintToString(c.data);
+        << layout_name(Layout{c.layout}) << " "
+        << testing::PrintToString(c.data);
     EXPECT_EQ(got.empty(), *c.starts == '\0') << got;
   }
 }
