@@ -3,6 +3,7 @@
 #ifndef VORNIX_DITHER_H_
 #define VORNIX_DITHER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,63 +20,137 @@ int level_value(int k, int levels);
 // ((2*M + 1 - N*N) * 255) / (2*N*N*(L-1)), M the matrix's entry.
 int bayer_offset(Dither dither, int x, int y, int levels);
 
-// Quantizes every pixel of a width x height image in raster order into
-// `values`. `work` holds `channels` (at most 3) values a pixel, the 8-bit
-// channel values to aim at, and takes the diffused error; a pixel marked in
-// `transparent` is quantized as it stands and neither takes nor gives
-// error. An ordered dither shifts channel c by bayer_offset() for
-// `levels[c]` levels. `quantize(pixel, v, level)` gives the value for the
-// channels `v` and sets `level` to the channel values it stands for.
-template <typename Quantize>
-void dither_pixels(int width, int height, Dither dither, int channels,
-                   const int* levels, std::vector<int>& work,
-                   const std::vector<unsigned char>& transparent,
-                   const Quantize& quantize, std::uint32_t* values) {
-  const bool ordered = dither == Dither::kBayer4 || dither == Dither::kBayer8;
-  const bool diffused =
-      dither == Dither::kFloydSteinberg || dither == Dither::kAtkinson;
-  // Adds `share` of channel c's error to the pixel at (x, y), if it is in
-  // the image and takes error.
-  auto give = [&](int x, int y, int c, int share) {
-    if (x < 0 || x >= width || y >= height) return;
-    const std::size_t at = static_cast<std::size_t>(y) * width + x;
-    if (transparent[at] == 0) work[at * channels + c] += share;
-  };
+namespace dither_detail {
+
+// Error diffusion keeps the error given to the rows ahead, three rows of
+// `width` plus two columns each side, so that a share for a place outside
+// the image falls into a margin or a row that is never read.
+inline constexpr int kMargin = 2;
+
+template <Dither kDither, int kChannels, typename Source, typename Quantize>
+void dither_image(int width, int height, const int* levels,
+                  const Source& source, const Quantize& quantize,
+                  std::uint32_t* values) {
+  constexpr bool kOrdered =
+      kDither == Dither::kBayer4 || kDither == Dither::kBayer8;
+  constexpr bool kDiffused =
+      kDither == Dither::kFloydSteinberg || kDither == Dither::kAtkinson;
+  constexpr int kSide = kDither == Dither::kBayer4 ? 4 : 8;
+  int offsets[kChannels][8][8] = {};
+  if (kOrdered) {
+    for (int c = 0; c < kChannels; ++c) {
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x)
+          offsets[c][y][x] = bayer_offset(kDither, x, y, levels[c]);
+      }
+    }
+  }
+  const std::size_t stride =
+      (static_cast<std::size_t>(width) + 2 * kMargin) * kChannels;
+  std::vector<int> errors(kDiffused ? 3 * stride : 0);
+  std::size_t i = 0;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+    int* here = nullptr;
+    int* next = nullptr;
+    int* after = nullptr;
+    if (kDiffused) {
+      here = errors.data() + static_cast<std::size_t>(y % 3) * stride +
+             kMargin * kChannels;
+      next = errors.data() + static_cast<std::size_t>((y + 1) % 3) * stride +
+             kMargin * kChannels;
+      after = errors.data() + static_cast<std::size_t>((y + 2) % 3) * stride +
+              kMargin * kChannels;
+    }
+    for (int x = 0; x < width; ++x, ++i) {
       int v[3] = {};
       int level[3] = {};
-      for (int c = 0; c < channels; ++c) v[c] = work[i * channels + c];
-      const bool still = transparent[i] != 0;
-      if (ordered && !still) {
-        for (int c = 0; c < channels; ++c)
-          v[c] += bayer_offset(dither, x, y, levels[c]);
+      const bool still = source(i, v);
+      if (kOrdered && !still) {
+        for (int c = 0; c < kChannels; ++c)
+          v[c] += offsets[c][y % kSide][x % kSide];
+      }
+      if (kDiffused && !still) {
+        for (int c = 0; c < kChannels; ++c) v[c] += here[x * kChannels + c];
       }
       values[i] = quantize(i, v, level);
-      if (!diffused || still) continue;
-      for (int c = 0; c < channels; ++c) {
+      if (!kDiffused || still) continue;
+      for (int c = 0; c < kChannels; ++c) {
         const int e = v[c] - level[c];
-        if (e == 0) continue;
-        if (dither == Dither::kFloydSteinberg) {
+        const int at = x * kChannels + c;
+        if (kDither == Dither::kFloydSteinberg) {
           const int right = (7 * e) >> 4;
           const int below_left = (3 * e) >> 4;
           const int below = (5 * e) >> 4;
-          give(x + 1, y, c, right);
-          give(x - 1, y + 1, c, below_left);
-          give(x, y + 1, c, below);
-          give(x + 1, y + 1, c, e - right - below_left - below);
+          here[at + kChannels] += right;
+          next[at - kChannels] += below_left;
+          next[at] += below;
+          next[at + kChannels] += e - right - below_left - below;
         } else {
           const int share = e >> 3;
-          give(x + 1, y, c, share);
-          give(x + 2, y, c, share);
-          give(x - 1, y + 1, c, share);
-          give(x, y + 1, c, share);
-          give(x + 1, y + 1, c, share);
-          give(x, y + 2, c, share);
+          here[at + kChannels] += share;
+          here[at + 2 * kChannels] += share;
+          next[at - kChannels] += share;
+          next[at] += share;
+          next[at + kChannels] += share;
+          after[at] += share;
         }
       }
     }
+    // The row done is the one two rows ahead next.
+    if (kDiffused)
+      std::fill(here - kMargin * kChannels, here - kMargin * kChannels + stride,
+                0);
+  }
+}
+
+template <int kChannels, typename Source, typename Quantize>
+void dither_by_mode(int width, int height, Dither dither, const int* levels,
+                    const Source& source, const Quantize& quantize,
+                    std::uint32_t* values) {
+  switch (dither) {
+    case Dither::kFloydSteinberg:
+      dither_image<Dither::kFloydSteinberg, kChannels>(
+          width, height, levels, source, quantize, values);
+      break;
+    case Dither::kAtkinson:
+      dither_image<Dither::kAtkinson, kChannels>(width, height, levels, source,
+                                                 quantize, values);
+      break;
+    case Dither::kBayer4:
+      dither_image<Dither::kBayer4, kChannels>(width, height, levels, source,
+                                               quantize, values);
+      break;
+    case Dither::kBayer8:
+      dither_image<Dither::kBayer8, kChannels>(width, height, levels, source,
+                                               quantize, values);
+      break;
+    default:
+      dither_image<Dither::kNone, kChannels>(width, height, levels, source,
+                                             quantize, values);
+      break;
+  }
+}
+
+}  // namespace dither_detail
+
+// Quantizes every pixel of a width x height image in raster order into
+// `values`, with `channels` (1 or 3) channels a pixel. `source(pixel, v)`
+// sets `v` to the 8-bit channel values to aim at and says whether the
+// pixel is transparent; the diffused error is added to them, and a
+// transparent pixel is quantized as it stands and neither takes nor gives
+// error. An ordered dither shifts channel c by bayer_offset() for
+// `levels[c]` levels. `quantize(pixel, v, level)` gives the value for the
+// channels `v` and sets `level` to the channel values it stands for.
+template <typename Source, typename Quantize>
+void dither_pixels(int width, int height, Dither dither, int channels,
+                   const int* levels, const Source& source,
+                   const Quantize& quantize, std::uint32_t* values) {
+  if (channels == 1) {
+    dither_detail::dither_by_mode<1>(width, height, dither, levels, source,
+                                     quantize, values);
+  } else {
+    dither_detail::dither_by_mode<3>(width, height, dither, levels, source,
+                                     quantize, values);
   }
 }
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <vornix_lz4.h>
+#include <vornix_rle.h>
+
 #include "image.h"
 #include "layout_table.h"
 
@@ -69,4 +72,31 @@ bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
   std::memcpy(bitmap.data, raw.data(), prefix);
   std::memcpy(bitmap.data + prefix, container.data(), container.size());
   return true;
+}
+
+bool unpack_pixel_data(const Bitmap& bitmap, const ImageOptions& options,
+                       std::vector<unsigned char>& raw) {
+  raw.assign(static_cast<std::size_t>(
+                 layout_size(options.layout, bitmap.width, bitmap.height)),
+             0);
+  const std::size_t prefix = palette_size(options.layout);
+  const std::size_t stored = bitmap.size;
+  if (options.compression == Compression::kNone) {
+    if (stored != raw.size()) return false;
+    std::memcpy(raw.data(), bitmap.data, stored);
+    return true;
+  }
+  if (stored < prefix || raw.size() < prefix) return false;
+  std::memcpy(raw.data(), bitmap.data, prefix);
+  const unsigned char* container = bitmap.data + prefix;
+  unsigned char* out = raw.data() + prefix;
+  const std::size_t capacity = raw.size() - prefix;
+  // The decoders that ship for the firmware, so that what they give is
+  // what is read back.
+  const std::size_t written =
+      options.compression == Compression::kRle
+          ? vornix_rle_unpack(container, stored - prefix, out, capacity,
+                              compression_block(options.layout))
+          : vornix_lz4_unpack(container, stored - prefix, out, capacity);
+  return written == capacity;
 }

@@ -36,45 +36,14 @@ Channels rule_channels(const LayoutRow& row) {
   }
 }
 
-// The rules that dither: the channels to aim at, then dither_pixels().
+// The rules that dither: the channels to aim at, then dither_pixels(),
+// with a source and a quantizer of each rule's own.
 void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
                      const Pixels& pixels, const Palette& palette,
                      std::uint32_t* values) {
-  const std::size_t count = static_cast<std::size_t>(pixels.width) *
-                            static_cast<std::size_t>(pixels.height);
   const Channels channels = rule_channels(row);
   const int n = channels.count;
-  std::vector<int> work(count * static_cast<std::size_t>(n));
-  std::vector<unsigned char> transparent(count);
-  std::vector<unsigned char> alpha;
-  if (row.rule == PixelRule::kIndex) alpha.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char* p = pixels.rgba + i * 4;
-    transparent[i] = p[3] < kOpaqueFrom ? 1 : 0;
-    int* v = &work[i * static_cast<std::size_t>(n)];
-    if (row.rule == PixelRule::kIndex) {
-      const std::uint32_t colour = index_colour(p, options);
-      v[0] = static_cast<int>(colour >> 16 & 0xff);
-      v[1] = static_cast<int>(colour >> 8 & 0xff);
-      v[2] = static_cast<int>(colour & 0xff);
-      alpha[i] = static_cast<unsigned char>(colour >> 24);
-      continue;
-    }
-    Colour c = row.rule == PixelRule::kRgb565Raw
-                   ? Colour{p[0], p[1], p[2], p[3]}
-                   : pixel_over(p, options.background);
-    if (n == 3) {
-      v[0] = static_cast<int>(c.r);
-      v[1] = static_cast<int>(c.g);
-      v[2] = static_cast<int>(c.b);
-    } else if (row.rule == PixelRule::kInk) {
-      // The threshold moves the level boundary: v >= 128 is paper exactly
-      // when the luminance is at least the threshold.
-      v[0] = static_cast<int>(luminance(c)) + 128 - options.threshold;
-    } else {
-      v[0] = static_cast<int>(luminance(c));
-    }
-  }
+  const unsigned char* rgba = pixels.rgba;
   const bool plain = options.dither == Dither::kNone;
   // The 8-bit value of each level of each channel, looked up rather than
   // divided for every pixel.
@@ -83,47 +52,86 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     for (int k = 0; k < channels.levels[c]; ++k)
       level_values[c][k] = level_value(k, channels.levels[c]);
   }
-  // Neighbours often have one colour: the last search is kept.
-  int last[4] = {-1, -1, -1, -1};
-  int last_entry = 0;
-  auto quantize = [&](std::size_t i, const int* v, int* level) {
-    if (row.rule == PixelRule::kIndex) {
-      if (v[0] != last[0] || v[1] != last[1] || v[2] != last[2] ||
-          alpha[i] != last[3]) {
-        last_entry = nearest_entry(palette, v[0], v[1], v[2], alpha[i]);
-        last[0] = v[0];
-        last[1] = v[1];
-        last[2] = v[2];
-        last[3] = alpha[i];
-      }
-      const int entry = last_entry;
-      const std::uint32_t e = palette.entries[entry];
-      level[0] = static_cast<int>(e >> 16 & 0xff);
-      level[1] = static_cast<int>(e >> 8 & 0xff);
-      level[2] = static_cast<int>(e & 0xff);
-      return static_cast<std::uint32_t>(entry);
+  auto run = [&](const auto& source, const auto& quantize) {
+    dither_pixels(pixels.width, pixels.height, options.dither, n,
+                  channels.levels, source, quantize, values);
+  };
+  if (row.rule == PixelRule::kIndex) {
+    NearestKeys keys;
+    start_nearest_keys(palette, keys);
+    // The alpha of the pixel last given by the source: it takes no error.
+    int alpha = 255;
+    run(
+        [&](std::size_t i, int* v) {
+          const unsigned char* p = rgba + i * 4;
+          const std::uint32_t colour = index_colour(p, options);
+          v[0] = static_cast<int>(colour >> 16 & 0xff);
+          v[1] = static_cast<int>(colour >> 8 & 0xff);
+          v[2] = static_cast<int>(colour & 0xff);
+          alpha = static_cast<int>(colour >> 24);
+          return p[3] < kOpaqueFrom;
+        },
+        [&](std::size_t, const int* v, int* level) {
+          const int entry = nearest_key_entry(keys, v[0], v[1], v[2], alpha);
+          level[0] = palette.channels[0][entry];
+          level[1] = palette.channels[1][entry];
+          level[2] = palette.channels[2][entry];
+          return static_cast<std::uint32_t>(entry);
+        });
+    return;
+  }
+  const unsigned char* background = options.background;
+  if (row.rule == PixelRule::kInk || n == 1) {
+    const bool ink_rule = row.rule == PixelRule::kInk;
+    // The threshold moves the level boundary of ink: v >= 128 is paper
+    // exactly when the luminance is at least the threshold.
+    const int shift = ink_rule ? 128 - options.threshold : 0;
+    const auto source = [&](std::size_t i, int* v) {
+      const unsigned char* p = rgba + i * 4;
+      v[0] = static_cast<int>(luminance(pixel_over(p, background))) + shift;
+      return p[3] < kOpaqueFrom;
+    };
+    if (ink_rule) {
+      const std::uint32_t ink = options.invert ? 0 : 1;
+      run(source, [&](std::size_t i, const int* v, int* level) {
+        const int k = level_index(v[0], 2);
+        level[0] = level_values[0][k];
+        const bool transparent = rgba[i * 4 + 3] < kOpaqueFrom;
+        return transparent || k != 0 ? ink ^ 1 : ink;
+      });
+      return;
     }
-    if (row.rule == PixelRule::kInk) {
-      const int k = level_index(v[0], 2);
+    const int levels = channels.levels[0];
+    run(source, [&](std::size_t, const int* v, int* level) {
+      const int k = level_index(v[0], levels);
       level[0] = level_values[0][k];
-      const bool ink = transparent[i] == 0 && k == 0;
-      return static_cast<std::uint32_t>(ink != options.invert ? 1 : 0);
-    }
+      return static_cast<std::uint32_t>(k);
+    });
+    return;
+  }
+  const bool raw = row.rule == PixelRule::kRgb565Raw;
+  const auto source = [&](std::size_t i, int* v) {
+    const unsigned char* p = rgba + i * 4;
+    const Colour c =
+        raw ? Colour{p[0], p[1], p[2], p[3]} : pixel_over(p, background);
+    v[0] = static_cast<int>(c.r);
+    v[1] = static_cast<int>(c.g);
+    v[2] = static_cast<int>(c.b);
+    return p[3] < kOpaqueFrom;
+  };
+  run(source, [&](std::size_t, const int* v, int* level) {
     std::uint32_t value = 0;
-    for (int c = 0; c < n; ++c) {
+    for (int c = 0; c < 3; ++c) {
       const int levels = channels.levels[c];
       // Undithered, the colour layouts keep the field's top bits.
-      int k =
-          plain && n == 3
-              ? v[c] >> (8 - std::countr_zero(static_cast<unsigned>(levels)))
-              : level_index(v[c], levels);
+      const int k =
+          plain ? v[c] >> (8 - std::countr_zero(static_cast<unsigned>(levels)))
+                : level_index(v[c], levels);
       level[c] = level_values[c][k];
       value |= static_cast<std::uint32_t>(k) << channels.shifts[c];
     }
     return value;
-  };
-  dither_pixels(pixels.width, pixels.height, options.dither, n, channels.levels,
-                work, transparent, quantize, values);
+  });
 }
 
 void pixel_values(const LayoutRow& row, const ImageOptions& options,

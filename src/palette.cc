@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "pixel_colour.h"
@@ -215,14 +216,6 @@ bool parse_entry(const char* text, std::size_t length, std::uint32_t& entry) {
 
 }  // namespace
 
-std::uint32_t index_colour(const unsigned char* p,
-                           const ImageOptions& options) {
-  if (options.layout.palette == PaletteFormat::kBgra8888 && p[3] < kOpaqueFrom)
-    return 0;
-  Colour c = pixel_over(p, options.background);
-  return 0xff000000u | c.r << 16 | c.g << 8 | c.b;
-}
-
 bool choose_palette(const LayoutRow& row, const ImageOptions& options,
                     const Pixels& pixels, Palette& palette, char* message,
                     std::size_t message_size) {
@@ -297,6 +290,53 @@ int nearest_entry(const Palette& palette, int r, int g, int b, int a) {
       best_distance = distance;
     }
   }
+  return best;
+}
+
+void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
+  keys.palette = &palette;
+  keys.count = (palette.count + 7) / 8 * 8;
+  for (int i = palette.count; i < keys.count; ++i) {
+    keys.base[i] = std::numeric_limits<int>::max();
+    for (int c = 0; c < 3; ++c) keys.twice[c][i] = 0;
+  }
+  for (int i = 0; i < palette.count; ++i) {
+    int base = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int e = palette.channels[c][i];
+      keys.twice[c][i] = static_cast<std::int16_t>(2 * e);
+      base += e * e;
+    }
+    const int da = 255 - palette.channels[3][i];
+    keys.base[i] = base + da * da;
+  }
+}
+
+int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
+  // Within 16 bits a channel, the key's three products and the entry's own
+  // terms stay within an int.
+  constexpr int kFar = 1 << 15;
+  const auto near = [](int v) { return v > -kFar && v < kFar; };
+  const Palette& palette = *keys.palette;
+  if (a != 255 || !near(r) || !near(g) || !near(b))
+    return nearest_entry(palette, r, g, b, a);
+  int key[kPaletteLimit];
+  const std::int16_t* wr = keys.twice[0];
+  const std::int16_t* wg = keys.twice[1];
+  const std::int16_t* wb = keys.twice[2];
+  const auto r16 = static_cast<std::int16_t>(r);
+  const auto g16 = static_cast<std::int16_t>(g);
+  const auto b16 = static_cast<std::int16_t>(b);
+  // Loops of a fixed shape, that the compiler vectorises: the keys, their
+  // least, then the first entry that has it.
+  const int count = keys.count;
+  int least = std::numeric_limits<int>::max();
+  for (int i = 0; i < count; ++i) {
+    key[i] = keys.base[i] - (r16 * wr[i] + g16 * wg[i] + b16 * wb[i]);
+    least = std::min(least, key[i]);
+  }
+  int best = 0;
+  while (key[best] != least) ++best;
   return best;
 }
 

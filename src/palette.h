@@ -10,6 +10,7 @@
 
 #include "image.h"
 #include "layout_table.h"
+#include "pixel_colour.h"
 
 // Entries as 0xAARRGGBB, entries past `count` zero; and the entries' R, G,
 // B and A, a row each, for the search of the nearest.
@@ -22,7 +23,13 @@ struct Palette {
 // Pixel `p`'s colour in an index layout: composited over the background
 // and opaque; in a palette format that keeps alpha, 0 (transparent black)
 // for alpha below 128.
-std::uint32_t index_colour(const unsigned char* p, const ImageOptions& options);
+inline std::uint32_t index_colour(const unsigned char* p,
+                                  const ImageOptions& options) {
+  if (options.layout.palette == PaletteFormat::kBgra8888 && p[3] < kOpaqueFrom)
+    return 0;
+  const Colour c = pixel_over(p, options.background);
+  return 0xff000000u | c.r << 16 | c.g << 8 | c.b;
+}
 
 // The palette for `pixels`: the palette file's, or the image's distinct
 // colours sorted by 0xAARRGGBB when they fit, or median cut's. False with
@@ -35,6 +42,24 @@ bool choose_palette(const LayoutRow& row, const ImageOptions& options,
 // The entry of least squared RGBA distance from (r, g, b, a), the lower
 // index on ties.
 int nearest_entry(const Palette& palette, int r, int g, int b, int a);
+
+// The nearest entry of opaque colours, by a key that orders the entries
+// as their squared distances do: |p - e|^2 - |p|^2 = |e|^2 - 2 p.e, the same
+// for every entry apart from the entry's own terms, so that only three
+// products an entry remain, in 32 bits for every value error diffusion
+// gives short of an image made to do otherwise.
+struct NearestKeys {
+  const Palette* palette;
+  int count;  // the palette's, rounded up to 8; the entries past it never win
+  int base[kPaletteLimit];  // R^2 + G^2 + B^2 + (255 - A)^2
+  // 2R, 2G, 2B, in 16 bits, as is a colour searched for: the compiler's
+  // vectors take twice as many products of 16 bits as of 32.
+  std::int16_t twice[3][kPaletteLimit];
+};
+
+void start_nearest_keys(const Palette& palette, NearestKeys& keys);
+// nearest_entry(palette, r, g, b, a), quicker for opaque colours.
+int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a);
 
 // Writes `entries` entries (zero past the palette's count) in `format`.
 void write_palette(const Palette& palette, int entries, PaletteFormat format,

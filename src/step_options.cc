@@ -27,7 +27,7 @@ std::string step_usage() {
          "                      [--target lvgl|words|words-swapped|table]...\n"
          "                      [--] [BITMAP]...\n"
          "images:\n" +
-         image_usage(2);
+         image_usage(2, false);
 }
 
 namespace {
@@ -236,6 +236,12 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
     } else if (argument.option == kRaw) {
       raw = true;
       continue;
+    } else if (argument.option >= kImageOptions &&
+               image_list[argument.option - kImageOptions].parts) {
+      step_error(std::string(name) +
+                 " makes several bitmaps of one image, which vornix-image "
+                 "writes; the build step takes one bitmap a file");
+      return StepParse::kFailed;
     } else if (argument.option >= kImageOptions) {
       layout_given = layout_given || std::string(name) == "--format";
       std::string problem;

@@ -30,14 +30,17 @@ bool read_image(const std::string& name, const ImageOptions& options,
   char message[512];
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
+  std::string warning;
   bool converted =
       read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
-      convert_image(bytes, size, options, bitmap, message, sizeof message);
+      convert_image(bytes, size, options, bitmap, warning, message,
+                    sizeof message);
   std::free(bytes);
   if (!converted) {
     step_error(name + ": " + message);
     return false;
   }
+  if (!warning.empty()) step_warning(name, warning);
   if (const char* warning = mono_ink_warning(bitmap, options)) {
     step_warning(name, warning);
   }
