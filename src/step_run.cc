@@ -2,12 +2,15 @@
 
 #include "step_run.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
+#include "image.h"
+#include "preview.h"
 #include "step_outputs.h"
 #include "step_paths.h"
 #include "step_read.h"
@@ -133,6 +136,35 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
                     options.header);
 }
 
+// --preview: a picture of each bitmap, read in the run's layout. A bitmap
+// file whose size is not that layout's for its sides gets a warning and no
+// picture. Reports and returns false when a picture cannot be written.
+bool write_previews(const StepOptions& options, const StepData& data,
+                    const std::vector<std::string>& names) {
+  const Layout layout = options.image.layout;
+  for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
+    const StepBitmap& bitmap = data.bitmaps[i];
+    const std::string& path = options.inputs[i].path;
+    if (layout_size(layout, bitmap.width, bitmap.height) != bitmap.size ||
+        bitmap.width == 0 || bitmap.height == 0) {
+      step_warning(path, std::to_string(bitmap.size) + " bytes are not " +
+                             std::to_string(bitmap.width) + " x " +
+                             std::to_string(bitmap.height) + " pixels in " +
+                             layout_name(layout) + ": no preview");
+      continue;
+    }
+    const std::string name =
+        preview_file_name(options.preview_dir + "/" + names[i], bitmap.width,
+                          bitmap.height, -1, layout);
+    if (!write_preview(name.c_str(), data.bytes.data() + bitmap.offset,
+                       bitmap.width, bitmap.height, layout)) {
+      step_error(name + ": cannot be written: " + error_reason(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_step(const StepOptions& options) {
@@ -160,5 +192,8 @@ int run_step(const StepOptions& options) {
     roll_back(staged);
     return 1;
   }
-  return commit(staged) ? 0 : 1;
+  if (!commit(staged)) return 1;
+  return options.preview_dir.empty() || write_previews(options, data, names)
+             ? 0
+             : 1;
 }

@@ -13,10 +13,10 @@
 #include "bitmap.h"
 #include "image.h"
 #include "image_ink.h"
-#include "layout_read.h"
 #include "option_parser.h"
 #include "output.h"
 #include "platform.h"
+#include "preview.h"
 
 namespace {
 
@@ -70,52 +70,6 @@ std::string part_file_name(const std::string& name, int number) {
   const std::size_t at =
       dot != std::string::npos && dot > start ? dot : name.size();
   return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
-}
-
-// The preview of part `number` (-1 for a whole image): `name` without a
-// ".png" ending, the part's number, the layout and the size, and ".png".
-std::string preview_file_name(const char* name, int number,
-                              const Bitmap& bitmap, Layout layout) {
-  std::size_t length = std::strlen(name);
-  if (length > 4 &&
-      std::tolower(static_cast<unsigned char>(name[length - 3])) == 'p' &&
-      std::tolower(static_cast<unsigned char>(name[length - 2])) == 'n' &&
-      std::tolower(static_cast<unsigned char>(name[length - 1])) == 'g' &&
-      name[length - 4] == '.') {
-    length -= 4;
-  }
-  std::string file(name, length);
-  if (number >= 0) {
-    file += '-';
-    file += std::to_string(number);
-  }
-  file += '-';
-  file += layout_name(layout);
-  file += '-';
-  file += std::to_string(bitmap.width);
-  file += 'x';
-  file += std::to_string(bitmap.height);
-  file += ".png";
-  return file;
-}
-
-// Writes the preview of `bitmap`, read back from its bytes, to `name`.
-bool write_preview(const char* name, const Bitmap& bitmap, Layout layout) {
-  const int width = bitmap.width;
-  const int height = bitmap.height;
-  const int scale = preview_scale(width, height);
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) *
-                                  static_cast<std::size_t>(height) * 4);
-  std::vector<unsigned char> rgb(rgba.size() / 4 * 3 *
-                                 static_cast<std::size_t>(scale * scale));
-  read_layout(layout, bitmap.data, width, height, rgba.data());
-  paint_preview(rgba.data(), width, height, rgb.data());
-  std::string png;
-  if (!encode_png(rgb.data(), width * scale, height * scale, png)) return false;
-  Output out;
-  if (!begin_output(out, name, OutputMode::kBinary)) return false;
-  write_output(out, png.data(), png.size());
-  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
@@ -253,11 +207,12 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < image.plan.count && preview != nullptr; ++i) {
     const Bitmap& bitmap = bitmaps[static_cast<std::size_t>(i)];
     const std::string name = preview_file_name(
-        preview,
+        preview, bitmap.width, bitmap.height,
         image.plan.kind == PartKind::kWhole ? -1
                                             : part_rect(image.plan, i).number,
-        bitmap, options.layout);
-    if (!write_preview(name.c_str(), bitmap, options.layout)) {
+        options.layout);
+    if (!write_preview(name.c_str(), bitmap.data, bitmap.width, bitmap.height,
+                       options.layout)) {
       print_error(name.c_str(), "cannot be written");
       return kNotWritten;
     }
