@@ -334,10 +334,9 @@ std::vector<char> font_source_text(
     const auto size = static_cast<unsigned>(bitmaps[b].size());
     shapes[b] = {size, 1, size};
   }
-  std::string arrays =
-      compiled_arrays(symbols, shapes, 0, bitmaps.size(),
-                      compiled_font_name(prefix, ".inc"), "vornix-font",
-                      array_byte_definition(1, ""));
+  std::string arrays = compiled_arrays(
+      symbols, shapes, 0, bitmaps.size(), compiled_font_name(prefix, ".inc"),
+      "vornix-font", array_byte_definition(1, ""));
   text.insert(text.end(), arrays.begin(), arrays.end());
   append(text, "\n");
   append_tables(text, font, symbols, "", names);

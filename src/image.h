@@ -270,10 +270,13 @@ bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
                         Bitmap& bitmap, char* message,
                         std::size_t message_size);
 
-// The pixel data of `bitmap`, made with `options`, as lay_out_pixel_data()
-// gives it: a compressed bitmap unpacked by the shipped decoders. False when
-// they refuse it or it does not give the layout's size.
-bool unpack_pixel_data(const Bitmap& bitmap, const ImageOptions& options,
+// The pixel data of a width x height bitmap in `layout`, `size` bytes at
+// `data`, as lay_out_pixel_data() gives it: compressed data unpacked by the
+// shipped decoders. False when they refuse it or it does not give the
+// layout's size.
+bool unpack_pixel_data(const unsigned char* data, std::size_t size,
+                       Layout layout, Compression compression,
+                       std::uint64_t width, std::uint64_t height,
                        std::vector<unsigned char>& raw);
 
 // An image decoded, transformed and planned into parts.

@@ -74,29 +74,28 @@ bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
   return true;
 }
 
-bool unpack_pixel_data(const Bitmap& bitmap, const ImageOptions& options,
+bool unpack_pixel_data(const unsigned char* data, std::size_t size,
+                       Layout layout, Compression compression,
+                       std::uint64_t width, std::uint64_t height,
                        std::vector<unsigned char>& raw) {
-  raw.assign(static_cast<std::size_t>(
-                 layout_size(options.layout, bitmap.width, bitmap.height)),
-             0);
-  const std::size_t prefix = palette_size(options.layout);
-  const std::size_t stored = bitmap.size;
-  if (options.compression == Compression::kNone) {
-    if (stored != raw.size()) return false;
-    std::memcpy(raw.data(), bitmap.data, stored);
+  raw.assign(static_cast<std::size_t>(layout_size(layout, width, height)), 0);
+  if (compression == Compression::kNone) {
+    if (size != raw.size()) return false;
+    std::memcpy(raw.data(), data, size);
     return true;
   }
-  if (stored < prefix || raw.size() < prefix) return false;
-  std::memcpy(raw.data(), bitmap.data, prefix);
-  const unsigned char* container = bitmap.data + prefix;
+  const std::size_t prefix = palette_size(layout);
+  if (size < prefix || raw.size() < prefix) return false;
+  std::memcpy(raw.data(), data, prefix);
+  const unsigned char* container = data + prefix;
   unsigned char* out = raw.data() + prefix;
   const std::size_t capacity = raw.size() - prefix;
   // The decoders that ship for the firmware, so that what they give is
   // what is read back.
   const std::size_t written =
-      options.compression == Compression::kRle
-          ? vornix_rle_unpack(container, stored - prefix, out, capacity,
-                              compression_block(options.layout))
-          : vornix_lz4_unpack(container, stored - prefix, out, capacity);
+      compression == Compression::kRle
+          ? vornix_rle_unpack(container, size - prefix, out, capacity,
+                              compression_block(layout))
+          : vornix_lz4_unpack(container, size - prefix, out, capacity);
   return written == capacity;
 }

@@ -3,6 +3,7 @@
 // the options ask, then put into bytes by the row's packing.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "dither.h"
@@ -61,6 +62,8 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     start_nearest_keys(palette, keys);
     // The alpha of the pixel last given by the source: it takes no error.
     int alpha = 255;
+    int last[4] = {-1, -1, -1, -1};
+    int last_entry = 0;
     run(
         [&](std::size_t i, int* v) {
           const unsigned char* p = rgba + i * 4;
@@ -72,7 +75,16 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
           return p[3] < kOpaqueFrom;
         },
         [&](std::size_t, const int* v, int* level) {
-          const int entry = nearest_key_entry(keys, v[0], v[1], v[2], alpha);
+          // Neighbours often have one colour: the last search is kept.
+          if (v[0] != last[0] || v[1] != last[1] || v[2] != last[2] ||
+              alpha != last[3]) {
+            last_entry = nearest_key_entry(keys, v[0], v[1], v[2], alpha);
+            last[0] = v[0];
+            last[1] = v[1];
+            last[2] = v[2];
+            last[3] = alpha;
+          }
+          const int entry = last_entry;
           level[0] = palette.channels[0][entry];
           level[1] = palette.channels[1][entry];
           level[2] = palette.channels[2][entry];
@@ -110,6 +122,24 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     return;
   }
   const bool raw = row.rule == PixelRule::kRgb565Raw;
+  if (plain) {
+    // Undithered, the colour layouts keep the top bits of each field.
+    int drop[3];
+    for (int c = 0; c < 3; ++c) {
+      drop[c] = 8 - std::countr_zero(static_cast<unsigned>(channels.levels[c]));
+    }
+    const std::size_t count = static_cast<std::size_t>(pixels.width) *
+                              static_cast<std::size_t>(pixels.height);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* p = rgba + i * 4;
+      const Colour c =
+          raw ? Colour{p[0], p[1], p[2], p[3]} : pixel_over(p, background);
+      values[i] = (c.r >> drop[0]) << channels.shifts[0] |
+                  (c.g >> drop[1]) << channels.shifts[1] |
+                  (c.b >> drop[2]) << channels.shifts[2];
+    }
+    return;
+  }
   const auto source = [&](std::size_t i, int* v) {
     const unsigned char* p = rgba + i * 4;
     const Colour c =
@@ -122,11 +152,7 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
   run(source, [&](std::size_t, const int* v, int* level) {
     std::uint32_t value = 0;
     for (int c = 0; c < 3; ++c) {
-      const int levels = channels.levels[c];
-      // Undithered, the colour layouts keep the field's top bits.
-      const int k =
-          plain ? v[c] >> (8 - std::countr_zero(static_cast<unsigned>(levels)))
-                : level_index(v[c], levels);
+      const int k = level_index(v[c], channels.levels[c]);
       level[c] = level_values[c][k];
       value |= static_cast<std::uint32_t>(k) << channels.shifts[c];
     }
@@ -197,14 +223,34 @@ void pack_values(const LayoutRow& row, const std::uint32_t* values,
     }
     return;
   }
-  const std::size_t size = bits / 8;
-  const bool little = row.packing == Packing::kLittleEndian;
-  for (std::size_t i = 0; i < width * height; ++i) {
-    const std::uint32_t v = values[i];
-    for (std::size_t j = 0; j < size; ++j) {
-      const std::size_t shift = 8 * (little ? j : size - 1 - j);
-      *out++ = static_cast<unsigned char>(v >> shift);
+  // A loop for each size and byte order, of a fixed shape the compiler
+  // unrolls.
+  const auto put = [&](auto size, bool little) {
+    for (std::size_t i = 0; i < width * height; ++i) {
+      const std::uint32_t v = values[i];
+      for (std::size_t j = 0; j < size; ++j) {
+        const std::size_t shift = 8 * (little ? j : size - 1 - j);
+        *out++ = static_cast<unsigned char>(v >> shift);
+      }
     }
+  };
+  const bool little = row.packing == Packing::kLittleEndian;
+  switch (bits / 8) {
+    case 1:
+      put(std::integral_constant<std::size_t, 1>{}, little);
+      break;
+    case 2:
+      little ? put(std::integral_constant<std::size_t, 2>{}, true)
+             : put(std::integral_constant<std::size_t, 2>{}, false);
+      break;
+    case 3:
+      little ? put(std::integral_constant<std::size_t, 3>{}, true)
+             : put(std::integral_constant<std::size_t, 3>{}, false);
+      break;
+    default:
+      little ? put(std::integral_constant<std::size_t, 4>{}, true)
+             : put(std::integral_constant<std::size_t, 4>{}, false);
+      break;
   }
 }
 

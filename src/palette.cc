@@ -304,7 +304,7 @@ void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
     int base = 0;
     for (int c = 0; c < 3; ++c) {
       const int e = palette.channels[c][i];
-      keys.twice[c][i] = static_cast<std::int16_t>(2 * e);
+      keys.twice[c][i] = 2 * e;
       base += e * e;
     }
     const int da = 255 - palette.channels[3][i];
@@ -313,26 +313,23 @@ void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
 }
 
 int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
-  // Within 16 bits a channel, the key's three products and the entry's own
+  // Below 2^21 a channel, the key's three products and the entry's own
   // terms stay within an int.
-  constexpr int kFar = 1 << 15;
+  constexpr int kFar = 1 << 21;
   const auto near = [](int v) { return v > -kFar && v < kFar; };
   const Palette& palette = *keys.palette;
   if (a != 255 || !near(r) || !near(g) || !near(b))
     return nearest_entry(palette, r, g, b, a);
   int key[kPaletteLimit];
-  const std::int16_t* wr = keys.twice[0];
-  const std::int16_t* wg = keys.twice[1];
-  const std::int16_t* wb = keys.twice[2];
-  const auto r16 = static_cast<std::int16_t>(r);
-  const auto g16 = static_cast<std::int16_t>(g);
-  const auto b16 = static_cast<std::int16_t>(b);
+  const int* wr = keys.twice[0];
+  const int* wg = keys.twice[1];
+  const int* wb = keys.twice[2];
   // Loops of a fixed shape, that the compiler vectorises: the keys, their
   // least, then the first entry that has it.
   const int count = keys.count;
   int least = std::numeric_limits<int>::max();
   for (int i = 0; i < count; ++i) {
-    key[i] = keys.base[i] - (r16 * wr[i] + g16 * wg[i] + b16 * wb[i]);
+    key[i] = keys.base[i] - (r * wr[i] + g * wg[i] + b * wb[i]);
     least = std::min(least, key[i]);
   }
   int best = 0;

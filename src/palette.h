@@ -51,10 +51,8 @@ int nearest_entry(const Palette& palette, int r, int g, int b, int a);
 struct NearestKeys {
   const Palette* palette;
   int count;  // the palette's, rounded up to 8; the entries past it never win
-  int base[kPaletteLimit];  // R^2 + G^2 + B^2 + (255 - A)^2
-  // 2R, 2G, 2B, in 16 bits, as is a colour searched for: the compiler's
-  // vectors take twice as many products of 16 bits as of 32.
-  std::int16_t twice[3][kPaletteLimit];
+  int base[kPaletteLimit];      // R^2 + G^2 + B^2 + (255 - A)^2
+  int twice[3][kPaletteLimit];  // 2R, 2G, 2B
 };
 
 void start_nearest_keys(const Palette& palette, NearestKeys& keys);

@@ -16,9 +16,8 @@ std::string step_usage() {
          "                      [--name NAME]... [--rename OLD=NEW]... [--set "
          "NAME]\n"
          "                      [--no-shadow DIR]... [--no-shadow-list "
-         "FILE]... "
-         "[--check-shadow]\n"
-         "                      [--stamp FILE] [--raw]\n"
+         "FILE]... [--check-shadow]\n"
+         "                      [--stamp FILE] [--preview DIR] [--raw]\n"
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
          "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
@@ -43,6 +42,7 @@ enum Option {
   kNoShadowList,
   kCheckShadow,
   kStamp,
+  kPreview,
   kRaw,
   kPieceSize,
   kPieceBytes,
@@ -69,6 +69,7 @@ constexpr OptionSpec kOptions[] = {
     {"--no-shadow-list", true},
     {"--check-shadow", false},
     {"--stamp", true},
+    {"--preview", true},
     {"--raw", false},
     {"--piece-size", true},
     {"--piece-bytes", true},
@@ -92,7 +93,8 @@ bool read_list(const std::string& name, bool raw,
 
 bool is_path_option(int option) {
   return option == kOutputDir || option == kNamesHeader || option == kList ||
-         option == kNoShadow || option == kNoShadowList || option == kStamp;
+         option == kNoShadow || option == kNoShadowList || option == kStamp ||
+         option == kPreview;
 }
 
 // Takes the value of an option that sets something; false, reported, for a
@@ -124,6 +126,9 @@ bool take_value(int option, const std::string& value, bool raw,
       return true;
     case kStamp:
       options.stamp = value;
+      return true;
+    case kPreview:
+      options.preview_dir = value;
       return true;
     case kSet:
       if (const char* fault = identifier_fault(value)) {

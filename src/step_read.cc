@@ -105,11 +105,15 @@ bool read_bitmap_file(const std::string& name, bool raw, Bitmap& bitmap) {
 
 }  // namespace
 
+bool is_converted(const StepInputName& input) {
+  return !input.raw && is_image_name(input.path.c_str());
+}
+
 bool read_inputs(const StepOptions& options, StepData& data) {
   Bitmap& bitmap = scratch();
   bool all = true;
   for (const StepInputName& input : options.inputs) {
-    const bool image = !input.raw && is_image_name(input.path.c_str());
+    const bool image = is_converted(input);
     bool read = image ? read_image(input.path, options.image, bitmap)
                       : read_bitmap_file(input.path, input.raw, bitmap);
     all = all && read;

@@ -3,7 +3,6 @@
 // cell or strip of it, in the pixel layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +13,10 @@
 #include "bitmap.h"
 #include "image.h"
 #include "image_ink.h"
-#include "layout_read.h"
 #include "option_parser.h"
 #include "output.h"
 #include "platform.h"
+#include "preview.h"
 
 namespace {
 
@@ -74,33 +73,6 @@ std::string part_file_name(const std::string& name, int number) {
   return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
 }
 
-// The preview of part `number` (-1 for a whole image): `name` without a
-// ".png" ending, the part's number, the layout and the size, and ".png".
-std::string preview_file_name(const char* name, int number,
-                              const Bitmap& bitmap, Layout layout) {
-  std::size_t length = std::strlen(name);
-  if (length > 4 &&
-      std::tolower(static_cast<unsigned char>(name[length - 3])) == 'p' &&
-      std::tolower(static_cast<unsigned char>(name[length - 2])) == 'n' &&
-      std::tolower(static_cast<unsigned char>(name[length - 1])) == 'g' &&
-      name[length - 4] == '.') {
-    length -= 4;
-  }
-  std::string file(name, length);
-  if (number >= 0) {
-    file += '-';
-    file += std::to_string(number);
-  }
-  file += '-';
-  file += layout_name(layout);
-  file += '-';
-  file += std::to_string(bitmap.width);
-  file += 'x';
-  file += std::to_string(bitmap.height);
-  file += ".png";
-  return file;
-}
-
 // Reports that the file `name` cannot be written, with the system's reason
 // (`error`, errno as the write left it) where it gave one.
 int not_written(const char* name, int error) {
@@ -109,27 +81,6 @@ int not_written(const char* name, int error) {
                 error != 0 ? std::strerror(error) : "write error");
   print_error(name, message);
   return kNotWritten;
-}
-
-// Writes the preview of `bitmap`, read back from `data`, its pixel data
-// unpacked, to `name`.
-bool write_preview(const char* name, const Bitmap& bitmap,
-                   const unsigned char* data, Layout layout) {
-  const int width = bitmap.width;
-  const int height = bitmap.height;
-  const int scale = preview_scale(width, height);
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) *
-                                  static_cast<std::size_t>(height) * 4);
-  std::vector<unsigned char> rgb(rgba.size() / 4 * 3 *
-                                 static_cast<std::size_t>(scale * scale));
-  read_layout(layout, data, width, height, rgba.data());
-  paint_preview(rgba.data(), width, height, rgb.data());
-  std::string png;
-  if (!encode_png(rgb.data(), width * scale, height * scale, png)) return false;
-  Output out;
-  if (!begin_output(out, name, OutputMode::kBinary)) return false;
-  write_output(out, png.data(), png.size());
-  return commit_output(out) != OutputResult::kFailed;
 }
 
 }  // namespace
@@ -267,19 +218,23 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < image.plan.count && preview != nullptr; ++i) {
     const Bitmap& bitmap = bitmaps[static_cast<std::size_t>(i)];
     const std::string name = preview_file_name(
-        preview,
+        preview, bitmap.width, bitmap.height,
         image.plan.kind == PartKind::kWhole ? -1
                                             : part_rect(image.plan, i).number,
-        bitmap, options.layout);
+        options.layout);
     // A compressed bitmap is read through the decoders that ship with it.
     std::vector<unsigned char> data;
-    if (!unpack_pixel_data(bitmap, options, data)) {
+    if (!unpack_pixel_data(bitmap.data, bitmap.size, options.layout,
+                           options.compression, bitmap.width, bitmap.height,
+                           data)) {
       print_error(files[0], "its bitmap does not unpack to its layout's size");
       return kImageRefused;
     }
     errno = 0;
-    if (!write_preview(name.c_str(), bitmap, data.data(), options.layout))
+    if (!write_preview(name.c_str(), data.data(), bitmap.width, bitmap.height,
+                       options.layout)) {
       return not_written(name.c_str(), errno);
+    }
   }
   return 0;
 }

@@ -130,6 +130,46 @@ grep -q '^#define bitmap00Width  *8$' "$tmp/oriented/bitmap.inc" &&
   grep -q '^#define bitmap00Width  *16$' "$tmp/stored/bitmap.inc" ||
   { grep define "$tmp"/*/bitmap.inc; fail "--orient did not turn turned.jpg"; }
 
+echo "-- vornix-bitmaps --preview draws what vornix-image --preview draws"
+mkdir "$tmp/look" "$tmp/look565" "$tmp/drawn"
+"$step" -o "$tmp/look" --preview "$tmp/look" "$images/icon.png" "$images/smiley.bin" \
+  > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] || { cat "$tmp/log"; fail "--preview in mono"; }
+"$step" -o "$tmp/look565" --format rgb565 --preview "$tmp/look565" "$images/icon.png" \
+  "$images/smiley.bin" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "--preview in rgb565"; }
+[ "$(cat "$tmp/log")" = "vornix-bitmaps: $images/smiley.bin: warning: 32 bytes are not 16 x 16 pixels in rgb565: no preview" ] ||
+  { cat "$tmp/log"; fail "no warning of smiley.bin's size in rgb565"; }
+"$vornix_image" --preview "$tmp/drawn/icon" "$images/icon.png" > /dev/null 2>&1
+"$vornix_image" --format rgb565 --preview "$tmp/drawn/icon.png" "$images/icon.png"
+for picture in look/icon-mono-12x10.png look/smiley-mono-16x16.png look565/icon-rgb565-12x10.png; do
+  [ -s "$tmp/$picture" ] || { ls "$tmp/look" "$tmp/look565"; fail "no $picture"; }
+done
+[ ! -e "$tmp/look565/smiley-rgb565-16x16.png" ] || fail "a preview of smiley.bin in rgb565"
+cmp "$tmp/look/icon-mono-12x10.png" "$tmp/drawn/icon-mono-12x10.png" &&
+  cmp "$tmp/look565/icon-rgb565-12x10.png" "$tmp/drawn/icon-rgb565-12x10.png" ||
+  fail "vornix-bitmaps --preview drew icon.png otherwise than vornix-image --preview"
+# A compressed image is read back through the shipped decoders: the same
+# picture as uncompressed.
+for method in rle lz4; do
+  mkdir "$tmp/look_$method"
+  "$step" -o "$tmp/look_$method" --format rgb565 --compress "$method" --compress-always \
+    --preview "$tmp/look_$method" "$images/icon.png" > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] ||
+    { cat "$tmp/log"; fail "--preview with --compress $method"; }
+  cmp "$tmp/look_$method/icon-rgb565-12x10.png" "$tmp/look565/icon-rgb565-12x10.png" ||
+    fail "--preview of icon.png compressed with $method is not its raw picture"
+done
+/usr/bin/python3 - "$tmp/look/smiley-mono-16x16.png" "$images/smiley.bin" <<'PY' ||
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+data = open(sys.argv[2], "rb").read()[16:]
+assert picture.size == (128, 128), picture.size
+for y in range(128):
+    for x in range(128):
+        ink = data[(y // 8) * 2 + (x // 8) // 8] >> (7 - (x // 8) % 8) & 1
+        assert picture.getpixel((x, y)) == ((0, 0, 0) if ink else (128, 128, 128)), (x, y)
+PY
+  fail "smiley.bin's preview is not its bits, 8 times, black on grey"
+
 echo "-- CMake"
 build=$tmp/cmake
 configure() {  # layout images [keywords]
