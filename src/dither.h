@@ -97,9 +97,10 @@ void dither_image(int width, int height, const int* levels,
       }
     }
     // The row done is the one two rows ahead next.
-    if (kDiffused)
+    if (kDiffused) {
       std::fill(here - kMargin * kChannels, here - kMargin * kChannels + stride,
                 0);
+    }
   }
 }
 
