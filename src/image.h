@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bitmap.h"
 #include "encode.h"
@@ -62,8 +63,45 @@ enum class Dither { kNone, kFloydSteinberg, kAtkinson, kBayer4, kBayer8 };
 // The most entries a palette has (index8).
 inline constexpr int kPaletteLimit = 256;
 
+enum class Flip { kNone, kHorizontal, kVertical, kBoth };
+enum class Fit { kStretch, kContain, kCover };
+
+// What is done to the decoded pixels before the layout, in this order:
+// the EXIF orientation, the crop, the turn, the mirroring, the resize.
+struct ImageTransform {
+  bool orient = false;  // --orient: apply a JPEG's EXIF orientation
+  bool crop = false;
+  int crop_x = 0, crop_y = 0, crop_width = 0, crop_height = 0;
+  int rotate = 0;  // 0, 90, 180 or 270 degrees clockwise
+  Flip flip = Flip::kNone;
+  int resize_width = 0;  // 0: no resize
+  int resize_height = 0;
+  Fit fit = Fit::kStretch;
+  bool fit_given = false;
+};
+
+// How one image becomes several bitmaps (vornix-image --tile, --strips,
+// --frames).
+enum class PartKind { kWhole, kTiles, kStrips, kFrames };
+struct ImageParts {
+  PartKind kind = PartKind::kWhole;
+  int tile_width = 0, tile_height = 0;
+  int count = 0;  // cells taken, 0 for all
+  int first = 0;  // index of the first cell taken
+  bool count_given = false, first_given = false;
+};
+
+// The most bitmaps one image gives: cells, strips or frames.
+inline constexpr int kPartLimit = 4096;
+
+// The most pixels an image may have when a crop or resize makes the bitmap
+// smaller than the image (64 Mi: 256 MiB of decoded pixels).
+inline constexpr std::uint64_t kSourcePixelLimit = 64u * 1024 * 1024;
+
 struct ImageOptions {
   Layout layout;
+  ImageTransform transform;
+  ImageParts parts;
   // In the mono layouts an opaque pixel whose luminance is below this
   // (0 to 256) is ink.
   int threshold = 128;
@@ -83,10 +121,12 @@ struct ImageOptions {
 };
 
 // The options of the image path, the same in every program: the name,
-// and what its value is called in a usage text (null for a flag).
+// what its value is called in a usage text (null for a flag), and whether
+// it makes several bitmaps of one image, which only vornix-image writes.
 struct ImageOption {
   const char* name;
   const char* value;
+  bool parts;
 };
 
 // Every image option, in the order of the usage text.
@@ -100,12 +140,14 @@ bool parse_image_option(const char* name, const char* value,
 
 // Checks the options together once all are given: dithering only in a
 // layout that has fewer than 8 bits a channel, a palette or quantizer only
-// in an index layout, no more palette entries than it holds.
+// in an index layout, no more palette entries than it holds; --fit only
+// with --resize, a count or first cell only with --tile, one kind of parts.
 bool check_image_options(const ImageOptions& options, std::string& problem);
 
 // The image options for a usage text, as "[--format LAYOUT] ..." lines
-// after `indent` blanks, and the lists of the values named there.
-std::string image_usage(std::size_t indent);
+// after `indent` blanks, and the lists of the values named there; the
+// options of parts only `with_parts`.
+std::string image_usage(std::size_t indent, bool with_parts);
 
 // Each layout with its line of the table, for --help.
 std::string layout_help();
@@ -146,22 +188,57 @@ struct Pixels {
   unsigned char* rgba;  // width * height * 4 bytes
 };
 
+// The bitmaps one image gives, and where each lies in the transformed
+// pixels: the whole, cells of a sheet row by row, strips of rows, or the
+// frames of a GIF, stacked top to bottom.
+struct PartPlan {
+  PartKind kind = PartKind::kWhole;
+  int count = 1;
+  int width = 0, height = 0;            // the transformed pixels
+  int part_width = 0, part_height = 0;  // a part (the last strip may be less)
+  int columns = 1;                      // cells in a row of the sheet
+  int first = 0;                        // the first cell taken
+};
+
+// The rectangle of part `index` of `plan`, and its number in the file
+// names (a cell's index in the sheet, a strip's from 0).
+struct PartRect {
+  int x, y, width, height, number;
+};
+PartRect part_rect(const PartPlan& plan, int index);
+
+// Plans the parts of a width x height image (after the transforms) and
+// checks every part against the bitmap limits and kPartLimit. False with a
+// message when a part does not fit or a sheet is not whole cells.
+bool plan_parts(const ImageOptions& options, std::uint64_t width,
+                std::uint64_t height, PartPlan& plan, char* message,
+                std::size_t message_size);
+
 // The file's format by its first bytes, or null for none of those taken.
 const char* image_format(const unsigned char* bytes, std::size_t size);
 
-// Decodes the image in `bytes` for `layout`: checks its size against
-// `data_limit` (pixel_data_limit()) before any pixel is decoded, then fills
-// `pixels` (its buffer allocated with std::malloc, the caller frees it).
-// Returns false with a message in `message` when the image is refused or
-// broken.
-bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  std::uint64_t data_limit, Pixels& pixels, char* message,
-                  std::size_t message_size);
+// Decodes the image in `bytes`: checks its size, transformed and cut into
+// its parts, against the bitmap limits before any pixel is decoded, then
+// fills `pixels` (its buffer allocated with std::malloc, the caller frees
+// it) with the pixels as decoded, and `orientation` with a JPEG's EXIF
+// orientation (1 for none). False with a message when the image is refused
+// or broken.
+bool decode_image(const unsigned char* bytes, std::size_t size,
+                  const ImageOptions& options, Pixels& pixels, int& orientation,
+                  char* message, std::size_t message_size);
 
 // The netpbm formats P1 to P6, as decode_image() but for these alone.
-bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
-                std::uint64_t data_limit, Pixels& pixels, char* message,
+bool decode_pnm(const unsigned char* bytes, std::size_t size,
+                const ImageOptions& options, Pixels& pixels, char* message,
                 std::size_t message_size);
+
+// Refuses, with a message, an image of width x height pixels and EXIF
+// `orientation` whose bitmaps, after the options' transforms and parts, do
+// not fit (their pixel data at most pixel_data_limit() bytes each), or that
+// has more than kSourcePixelLimit pixels to make smaller.
+bool check_image_size(std::uint64_t width, std::uint64_t height,
+                      int orientation, const ImageOptions& options,
+                      char* message, std::size_t message_size);
 
 // Writes the pixel data of `pixels` in the options' layout to `out`, which
 // holds layout_size() bytes for them. False with a message when an index
@@ -193,10 +270,44 @@ bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
                         Bitmap& bitmap, char* message,
                         std::size_t message_size);
 
-// The whole conversion of the image file held in `bytes`; false with a
-// message, and `bitmap` undefined, when the image is refused.
+// The pixel data of a width x height bitmap in `layout`, `size` bytes at
+// `data`, as lay_out_pixel_data() gives it: compressed data unpacked by the
+// shipped decoders. False when they refuse it or it does not give the
+// layout's size.
+bool unpack_pixel_data(const unsigned char* data, std::size_t size,
+                       Layout layout, Compression compression,
+                       std::uint64_t width, std::uint64_t height,
+                       std::vector<unsigned char>& raw);
+
+// An image decoded, transformed and planned into parts.
+struct PreparedImage {
+  Pixels pixels{};
+  PartPlan plan;
+  // A note for the user that does not stop the conversion, or empty.
+  std::string warning;
+  // Each frame's delay in hundredths of a second (--frames).
+  std::vector<int> delays;
+};
+
+// Decodes the image file held in `bytes`, applies the options' transforms
+// and plans its parts. False with a message when the image is refused; on
+// success the caller frees `image.pixels.rgba` with std::free.
+bool prepare_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, PreparedImage& image,
+                   char* message, std::size_t message_size);
+
+// Lays out part `index` of a prepared image into `bitmap`, compressed when
+// the options say (lay_out_compressed()).
+bool lay_out_part(const PreparedImage& image, int index,
+                  const ImageOptions& options, Bitmap& bitmap, char* message,
+                  std::size_t message_size);
+
+// The whole conversion of the image file held in `bytes` into one bitmap;
+// false with a message, and `bitmap` undefined, when the image is refused.
+// A warning that does not stop it goes into `warning`.
 bool convert_image(const unsigned char* bytes, std::size_t size,
-                   const ImageOptions& options, Bitmap& bitmap, char* message,
+                   const ImageOptions& options, Bitmap& bitmap,
+                   std::string& warning, char* message,
                    std::size_t message_size);
 
 #endif  // VORNIX_IMAGE_H_

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "image_limits.h"
+#include "image_transform.h"
 
 namespace {
 
@@ -118,15 +119,15 @@ bool check_png_blocks(const unsigned char* bytes, std::size_t end,
   return true;
 }
 
-bool check_png(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message,
+bool check_png(const unsigned char* bytes, std::size_t size,
+               const ImageOptions& options, ImageFacts& facts, char* message,
                std::size_t message_size) {
   // The first chunk, IHDR, starts with the width and the height.
   if (size >= 33 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
     facts.width = big_endian32(bytes + 16);
     facts.height = big_endian32(bytes + 20);
-    if (!check_image_size(facts.width, facts.height, layout, data_limit,
-                          message, message_size)) {
+    if (!check_image_size(facts.width, facts.height, 1, options, message,
+                          message_size)) {
       return false;
     }
   }
@@ -326,9 +327,8 @@ bool check_gif_lzw(GifCodes& in, unsigned minimum, std::uint64_t pixels,
 // A GIF up to the end of its first image: the screen descriptor, the
 // colour tables, the extensions before the image and the image's data
 // sub-blocks, whose LZW codes are walked too.
-bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message,
-               std::size_t message_size) {
+bool check_gif(const unsigned char* bytes, std::size_t size, ImageFacts& facts,
+               char* message, std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(message, message_size,
                   "truncated GIF file: it ends inside its first image");
@@ -339,10 +339,6 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
   facts.gif = true;
   facts.width = bytes[6] | bytes[7] << 8;
   facts.height = bytes[8] | bytes[9] << 8;
-  if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
-                        message_size)) {
-    return false;
-  }
   unsigned colours = 0;
   if ((bytes[10] & 0x80) != 0) {
     colours = 2u << (bytes[10] & 7);
@@ -433,8 +429,8 @@ bool check_gif(const unsigned char* bytes, std::size_t size, Layout layout,
 // A BMP: the forms the decoder does not take named as such, every row of
 // its pixel array within the file, and every pixel of a palette image
 // within its palette.
-bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
-               std::uint64_t data_limit, ImageFacts& facts, char* message,
+bool check_bmp(const unsigned char* bytes, std::size_t size,
+               const ImageOptions& options, ImageFacts& facts, char* message,
                std::size_t message_size) {
   auto not_supported = [&](const char* form) {
     std::snprintf(message, message_size, "%s: not supported", form);
@@ -520,7 +516,7 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
     return not_supported("BMP file with a V3 header and bit fields");
   if (header == 12 && bits <= 8)
     return not_supported("OS/2 1.x BMP file with a palette");
-  if (!check_image_size(facts.width, facts.height, layout, data_limit, message,
+  if (!check_image_size(facts.width, facts.height, 1, options, message,
                         message_size)) {
     return false;
   }
@@ -588,9 +584,9 @@ bool check_bmp(const unsigned char* bytes, std::size_t size, Layout layout,
 // library (stb_image 2.27) writes past its tables for a table too long and
 // reads outside them for one not defined.
 bool check_jpeg_markers(const unsigned char* bytes, std::size_t size,
-                        Layout layout, std::uint64_t data_limit,
-                        JpegProgress& progress, ImageFacts& facts,
-                        char* message, std::size_t message_size) {
+                        const ImageOptions& options, JpegProgress& progress,
+                        ImageFacts& facts, char* message,
+                        std::size_t message_size) {
   auto truncated = [&] {
     std::snprintf(
         message, message_size,
@@ -653,8 +649,9 @@ bool check_jpeg_markers(const unsigned char* bytes, std::size_t size,
       if (facts.height == 0) {
         return not_supported("height given after the first scan (DNL)");
       }
-      if (!check_image_size(facts.width, facts.height, layout, data_limit,
-                            message, message_size)) {
+      if (!check_image_size(facts.width, facts.height,
+                            jpeg_orientation(bytes, size), options, message,
+                            message_size)) {
         return false;
       }
       components = segment[5];
@@ -779,12 +776,12 @@ bool check_jpeg_markers(const unsigned char* bytes, std::size_t size,
   }
 }
 
-bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
-                std::uint64_t data_limit, ImageFacts& facts, char* message,
+bool check_jpeg(const unsigned char* bytes, std::size_t size,
+                const ImageOptions& options, ImageFacts& facts, char* message,
                 std::size_t message_size) {
   JpegProgress progress;
-  const bool taken = check_jpeg_markers(bytes, size, layout, data_limit,
-                                        progress, facts, message, message_size);
+  const bool taken = check_jpeg_markers(bytes, size, options, progress, facts,
+                                        message, message_size);
   end_jpeg_progress(progress);
   return taken;
 }
@@ -792,27 +789,34 @@ bool check_jpeg(const unsigned char* bytes, std::size_t size, Layout layout,
 }  // namespace
 
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, std::uint64_t data_limit,
-                           ImageFacts& facts, char* message,
-                           std::size_t message_size) {
+                           const ImageOptions& options, ImageFacts& facts,
+                           char* message, std::size_t message_size) {
   facts = ImageFacts{};
   const char* format = image_format(bytes, size);
   if (format == nullptr) return true;
   if (std::strcmp(format, "PNG") == 0) {
-    return check_png(bytes, size, layout, data_limit, facts, message,
-                     message_size);
+    return check_png(bytes, size, options, facts, message, message_size);
   }
   if (std::strcmp(format, "BMP") == 0) {
-    return check_bmp(bytes, size, layout, data_limit, facts, message,
-                     message_size);
+    return check_bmp(bytes, size, options, facts, message, message_size);
   }
   if (std::strcmp(format, "GIF") == 0) {
-    return check_gif(bytes, size, layout, data_limit, facts, message,
-                     message_size);
+    // The screen's sides, before anything else of the file is read.
+    if (size >= 13 &&
+        !check_image_size(bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8, 1,
+                          options, message, message_size)) {
+      return false;
+    }
+    return check_gif(bytes, size, facts, message, message_size);
   }
   if (std::strcmp(format, "JPEG") == 0) {
-    return check_jpeg(bytes, size, layout, data_limit, facts, message,
-                      message_size);
+    return check_jpeg(bytes, size, options, facts, message, message_size);
   }
   return true;
+}
+
+bool check_gif_image(const unsigned char* bytes, std::size_t size,
+                     char* message, std::size_t message_size) {
+  ImageFacts facts;
+  return check_gif(bytes, size, facts, message, message_size);
 }

@@ -40,13 +40,18 @@ struct ImageFacts {
 // a PNG, the blocks and LZW data of a GIF's first image, the header,
 // palette and pixel array of a BMP, the markers of a JPEG; and the work
 // each asks of the decoder against the limits of image_limits.h. The
-// sides are checked against `layout` here too, and its pixel data against
-// `data_limit` bytes. False with a message for a
-// file refused; `facts` filled otherwise.
+// sides are checked here too (check_image_size(), with the options'
+// transforms and parts). False with a message for a file refused; `facts`
+// filled otherwise.
 bool check_image_structure(const unsigned char* bytes, std::size_t size,
-                           Layout layout, std::uint64_t data_limit,
-                           ImageFacts& facts, char* message,
-                           std::size_t message_size);
+                           const ImageOptions& options, ImageFacts& facts,
+                           char* message, std::size_t message_size);
+
+// The checks of check_image_structure() for a GIF, its sides aside: its
+// blocks up to its first image and that image's LZW data. For each frame
+// of an animation, made a GIF of its own.
+bool check_gif_image(const unsigned char* bytes, std::size_t size,
+                     char* message, std::size_t message_size);
 
 // The bits of the shortest deflate block with Huffman codes: its header
 // and the fixed code of its end.

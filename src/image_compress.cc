@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <vornix_lz4.h>
+#include <vornix_rle.h>
+
 #include "image.h"
 #include "layout_table.h"
 
@@ -69,4 +72,30 @@ bool lay_out_compressed(const Pixels& pixels, const ImageOptions& options,
   std::memcpy(bitmap.data, raw.data(), prefix);
   std::memcpy(bitmap.data + prefix, container.data(), container.size());
   return true;
+}
+
+bool unpack_pixel_data(const unsigned char* data, std::size_t size,
+                       Layout layout, Compression compression,
+                       std::uint64_t width, std::uint64_t height,
+                       std::vector<unsigned char>& raw) {
+  raw.assign(static_cast<std::size_t>(layout_size(layout, width, height)), 0);
+  if (compression == Compression::kNone) {
+    if (size != raw.size()) return false;
+    std::memcpy(raw.data(), data, size);
+    return true;
+  }
+  const std::size_t prefix = palette_size(layout);
+  if (size < prefix || raw.size() < prefix) return false;
+  std::memcpy(raw.data(), data, prefix);
+  const unsigned char* container = data + prefix;
+  unsigned char* out = raw.data() + prefix;
+  const std::size_t capacity = raw.size() - prefix;
+  // The decoders that ship for the firmware, so that what they give is
+  // what is read back.
+  const std::size_t written =
+      compression == Compression::kRle
+          ? vornix_rle_unpack(container, size - prefix, out, capacity,
+                              compression_block(layout))
+          : vornix_lz4_unpack(container, size - prefix, out, capacity);
+  return written == capacity;
 }

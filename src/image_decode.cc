@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Decoding an image whole: the structure checks, the decoding library, and
-// what the checks found the library leaves out put right after it.
+// Decoding an image: the structure checks, the decoding library, and what
+// the checks found the library leaves out put right after it; then the
+// transforms, and the parts the image is cut into.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <stb_image.h>
 
 #include "image.h"
 #include "image_check.h"
+#include "image_gif_frames.h"
 #include "image_limits.h"
 #include "image_stb.h"
+#include "image_transform.h"
 
 namespace {
 
@@ -114,9 +119,9 @@ bool fix_pixels(const ImageFacts& facts, const PaddedPalette* padded,
 
 // Decodes a file the checks took, as the library decodes it.
 bool decode_checked(const unsigned char* bytes, std::size_t size,
-                    const char* format, Layout layout, std::uint64_t data_limit,
-                    const ImageFacts& facts, Pixels& pixels, char* message,
-                    std::size_t message_size) {
+                    const char* format, const ImageOptions& options,
+                    int orientation, const ImageFacts& facts, Pixels& pixels,
+                    char* message, std::size_t message_size) {
   const int length = static_cast<int>(size);
   limit_decoder_memory(decoder_memory(0, 0, size));
   int width = 0;
@@ -133,8 +138,8 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
     height = static_cast<int>(facts.height);
   }
   if (!check_image_size(static_cast<std::uint64_t>(width),
-                        static_cast<std::uint64_t>(height), layout, data_limit,
-                        message, message_size)) {
+                        static_cast<std::uint64_t>(height), orientation,
+                        options, message, message_size)) {
     return false;
   }
 
@@ -192,10 +197,11 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
 
 }  // namespace
 
-bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
-                  std::uint64_t data_limit, Pixels& pixels, char* message,
-                  std::size_t message_size) {
+bool decode_image(const unsigned char* bytes, std::size_t size,
+                  const ImageOptions& options, Pixels& pixels, int& orientation,
+                  char* message, std::size_t message_size) {
   pixels = Pixels{};
+  orientation = 1;
   const char* format = image_format(bytes, size);
   if (format == nullptr) {
     std::snprintf(message, message_size,
@@ -209,14 +215,15 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     return false;
   }
   if (std::strcmp(format, "PNM") == 0) {
-    return decode_pnm(bytes, size, layout, data_limit, pixels, message,
-                      message_size);
+    return decode_pnm(bytes, size, options, pixels, message, message_size);
   }
   ImageFacts facts;
-  if (!check_image_structure(bytes, size, layout, data_limit, facts, message,
+  if (!check_image_structure(bytes, size, options, facts, message,
                              message_size)) {
     return false;
   }
+  if (std::strcmp(format, "JPEG") == 0)
+    orientation = jpeg_orientation(bytes, size);
   PaddedPalette padded{};
   if (facts.palette_slots != 0) {
     if (!pad_palette(bytes, size, facts, padded)) {
@@ -235,7 +242,7 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
     size = padded.size;
   }
   const bool decoded =
-      decode_checked(bytes, size, format, layout, data_limit, facts, pixels,
+      decode_checked(bytes, size, format, options, orientation, facts, pixels,
                      message, message_size) &&
       fix_pixels(facts, facts.palette_slots != 0 ? &padded : nullptr, pixels,
                  message, message_size);
@@ -247,18 +254,176 @@ bool decode_image(const unsigned char* bytes, std::size_t size, Layout layout,
   return decoded;
 }
 
-bool convert_image(const unsigned char* bytes, std::size_t size,
-                   const ImageOptions& options, Bitmap& bitmap, char* message,
-                   std::size_t message_size) {
-  Pixels pixels{};
-  if (!decode_image(bytes, size, options.layout, pixel_data_limit(options),
-                    pixels, message, message_size)) {
+namespace {
+
+// --frames: every frame of a GIF composited, each transformed alone, then
+// stacked top to bottom for lay_out_part().
+bool prepare_frames(const unsigned char* bytes, std::size_t size,
+                    const ImageOptions& options, PreparedImage& image,
+                    char* message, std::size_t message_size) {
+  const char* format = image_format(bytes, size);
+  if (format == nullptr || std::strcmp(format, "GIF") != 0) {
+    std::snprintf(message, message_size,
+                  "--frames is for GIF files, and this is %s",
+                  format != nullptr ? format : "no image in a format taken");
     return false;
   }
-  bool laid_out =
-      options.compression == Compression::kNone
-          ? lay_out_pixels(pixels, options, bitmap, message, message_size)
-          : lay_out_compressed(pixels, options, bitmap, message, message_size);
-  std::free(pixels.rgba);
+  if (size > kImageFileLimit) {
+    std::snprintf(message, message_size,
+                  "larger than %zu bytes, the most an image file may have",
+                  kImageFileLimit);
+    return false;
+  }
+  std::vector<GifFrame> frames;
+  ImageFacts facts;
+  if (!check_image_structure(bytes, size, options, facts, message,
+                             message_size) ||
+      !find_gif_frames(bytes, size, frames, message, message_size)) {
+    return false;
+  }
+  // The screen's sides, which the header check has seen to be there.
+  const std::uint64_t width = bytes[6] | bytes[7] << 8;
+  const std::uint64_t height = bytes[8] | bytes[9] << 8;
+  if (!check_image_size(width, height, 1, options, message, message_size))
+    return false;
+  const std::uint64_t count = frames.size();
+  if (count * width * height > kSourcePixelLimit) {
+    std::snprintf(message, message_size,
+                  "%llu frames of %llu x %llu pixels, more than the %llu "
+                  "pixels an image may have",
+                  static_cast<unsigned long long>(count),
+                  static_cast<unsigned long long>(width),
+                  static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(kSourcePixelLimit));
+    return false;
+  }
+  const std::size_t frame_bytes = static_cast<std::size_t>(width * height * 4);
+  std::vector<unsigned char> screens(frame_bytes * frames.size());
+  if (!decode_gif_frames(bytes, frames, screens.data(), message,
+                         message_size)) {
+    return false;
+  }
+  std::uint64_t out_width = 0;
+  std::uint64_t out_height = 0;
+  transformed_size(options.transform, 1, width, height, out_width, out_height,
+                   message, message_size);
+  const std::size_t out_bytes =
+      static_cast<std::size_t>(out_width * out_height * 4);
+  auto* stacked =
+      static_cast<unsigned char*>(std::malloc(out_bytes * frames.size()));
+  if (stacked == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    Pixels frame{static_cast<int>(width), static_cast<int>(height),
+                 static_cast<unsigned char*>(std::malloc(frame_bytes))};
+    if (frame.rgba == nullptr) {
+      std::free(stacked);
+      std::snprintf(message, message_size, "out of memory");
+      return false;
+    }
+    std::memcpy(frame.rgba, screens.data() + n * frame_bytes, frame_bytes);
+    if (!transform_pixels(frame, options.transform, 1, message, message_size)) {
+      std::free(frame.rgba);
+      std::free(stacked);
+      return false;
+    }
+    std::memcpy(stacked + n * out_bytes, frame.rgba, out_bytes);
+    std::free(frame.rgba);
+    image.delays.push_back(frames[n].delay);
+  }
+  image.pixels = {static_cast<int>(out_width),
+                  static_cast<int>(out_height * frames.size()), stacked};
+  image.plan.kind = PartKind::kFrames;
+  image.plan.count = static_cast<int>(frames.size());
+  image.plan.width = image.pixels.width;
+  image.plan.height = image.pixels.height;
+  image.plan.part_width = static_cast<int>(out_width);
+  image.plan.part_height = static_cast<int>(out_height);
+  return true;
+}
+
+// One bitmap of `pixels`, compressed when the options say.
+bool lay_out_one(const Pixels& pixels, const ImageOptions& options,
+                 Bitmap& bitmap, char* message, std::size_t message_size) {
+  return options.compression == Compression::kNone
+             ? lay_out_pixels(pixels, options, bitmap, message, message_size)
+             : lay_out_compressed(pixels, options, bitmap, message,
+                                  message_size);
+}
+
+}  // namespace
+
+bool prepare_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, PreparedImage& image,
+                   char* message, std::size_t message_size) {
+  if (options.parts.kind == PartKind::kFrames)
+    return prepare_frames(bytes, size, options, image, message, message_size);
+  int orientation = 1;
+  if (!decode_image(bytes, size, options, image.pixels, orientation, message,
+                    message_size)) {
+    return false;
+  }
+  if (orientation != 1 && !options.transform.orient) {
+    image.warning = "its EXIF orientation (" + std::to_string(orientation) +
+                    ") is not applied; --orient applies it";
+  }
+  if (!transform_pixels(image.pixels, options.transform, orientation, message,
+                        message_size) ||
+      !plan_parts(options, static_cast<std::uint64_t>(image.pixels.width),
+                  static_cast<std::uint64_t>(image.pixels.height), image.plan,
+                  message, message_size)) {
+    std::free(image.pixels.rgba);
+    image.pixels.rgba = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool lay_out_part(const PreparedImage& image, int index,
+                  const ImageOptions& options, Bitmap& bitmap, char* message,
+                  std::size_t message_size) {
+  if (image.plan.kind == PartKind::kWhole)
+    return lay_out_one(image.pixels, options, bitmap, message, message_size);
+  const PartRect rect = part_rect(image.plan, index);
+  const auto row_bytes = static_cast<std::size_t>(rect.width) * 4;
+  Pixels part{rect.width, rect.height,
+              static_cast<unsigned char*>(std::malloc(
+                  row_bytes * static_cast<std::size_t>(rect.height)))};
+  if (part.rgba == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
+    return false;
+  }
+  const auto stride = static_cast<std::size_t>(image.pixels.width) * 4;
+  for (int y = 0; y < rect.height; ++y) {
+    std::memcpy(part.rgba + static_cast<std::size_t>(y) * row_bytes,
+                image.pixels.rgba +
+                    static_cast<std::size_t>(rect.y + y) * stride +
+                    static_cast<std::size_t>(rect.x) * 4,
+                row_bytes);
+  }
+  const bool laid_out =
+      lay_out_one(part, options, bitmap, message, message_size);
+  std::free(part.rgba);
+  return laid_out;
+}
+
+bool convert_image(const unsigned char* bytes, std::size_t size,
+                   const ImageOptions& options, Bitmap& bitmap,
+                   std::string& warning, char* message,
+                   std::size_t message_size) {
+  PreparedImage image;
+  if (!prepare_image(bytes, size, options, image, message, message_size))
+    return false;
+  warning = image.warning;
+  const bool laid_out =
+      image.plan.count == 1 &&
+      lay_out_part(image, 0, options, bitmap, message, message_size);
+  if (image.plan.count != 1) {
+    std::snprintf(message, message_size, "it gives %d bitmaps, not one",
+                  image.plan.count);
+  }
+  std::free(image.pixels.rgba);
   return laid_out;
 }

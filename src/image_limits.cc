@@ -12,21 +12,15 @@ std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows) {
   return rows + raw_bytes / 32 + 4096;
 }
 
-bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      std::uint64_t data_limit, char* message,
-                      std::size_t message_size) {
-  if (width == 0 || height == 0) {
-    std::snprintf(message, message_size,
-                  "the image has no pixels (%llu x %llu)",
-                  static_cast<unsigned long long>(width),
-                  static_cast<unsigned long long>(height));
-    return false;
-  }
+bool check_bitmap_size(std::uint64_t width, std::uint64_t height,
+                       const char* what, Layout layout,
+                       std::uint64_t data_limit, char* message,
+                       std::size_t message_size) {
   if (width > kImageSideLimit || height > kImageSideLimit) {
     std::snprintf(message, message_size,
-                  "%llu x %llu pixels: a bitmap's width and height are at most "
-                  "%llu",
-                  static_cast<unsigned long long>(width),
+                  "%s%llu x %llu pixels: a bitmap's width and height are at "
+                  "most %llu",
+                  what, static_cast<unsigned long long>(width),
                   static_cast<unsigned long long>(height),
                   static_cast<unsigned long long>(kImageSideLimit));
     return false;
@@ -35,9 +29,9 @@ bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
   if (size > data_limit) {
     std::snprintf(
         message, message_size,
-        "%llu x %llu pixels are %llu bytes in %s, more than the %llu "
+        "%s%llu x %llu pixels are %llu bytes in %s, more than the %llu "
         "bytes %s",
-        static_cast<unsigned long long>(width),
+        what, static_cast<unsigned long long>(width),
         static_cast<unsigned long long>(height),
         static_cast<unsigned long long>(size), layout_name(layout),
         static_cast<unsigned long long>(data_limit),

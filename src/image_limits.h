@@ -34,10 +34,13 @@ std::uint64_t png_data_limit(std::uint64_t raw_bytes);
 // filtered rows, and 4096 more.
 std::uint64_t png_block_limit(std::uint64_t raw_bytes, std::uint64_t rows);
 
-// Refuses, with a message, an image whose sides do not fit a bitmap or whose
-// pixel data in `layout` are more than `data_limit` bytes.
-bool check_image_size(std::uint64_t width, std::uint64_t height, Layout layout,
-                      std::uint64_t data_limit, char* message,
-                      std::size_t message_size);
+// Refuses, with a message that starts with `what` ("" for the whole image,
+// "a cell of ", ...), a bitmap of width x height pixels whose sides do not
+// fit its header or whose pixel data in `layout` are more than `data_limit`
+// bytes (pixel_data_limit()).
+bool check_bitmap_size(std::uint64_t width, std::uint64_t height,
+                       const char* what, Layout layout,
+                       std::uint64_t data_limit, char* message,
+                       std::size_t message_size);
 
 #endif  // VORNIX_IMAGE_LIMITS_H_

@@ -19,12 +19,143 @@
 namespace {
 
 constexpr ImageOption kOptions[] = {
-    {"--format", "LAYOUT"},       {"--threshold", "N"},
-    {"--invert", nullptr},        {"--background", "RRGGBB"},
-    {"--dither", "MODE"},         {"--palette-format", "FORMAT"},
-    {"--quantize", "median-cut"}, {"--palette", "FILE"},
-    {"--compress", "METHOD"},     {"--compress-always", nullptr},
+    {"--format", "LAYOUT", false},
+    {"--threshold", "N", false},
+    {"--invert", nullptr, false},
+    {"--background", "RRGGBB", false},
+    {"--dither", "MODE", false},
+    {"--palette-format", "FORMAT", false},
+    {"--quantize", "median-cut", false},
+    {"--palette", "FILE", false},
+    {"--compress", "METHOD", false},
+    {"--compress-always", nullptr, false},
+    {"--orient", nullptr, false},
+    {"--crop", "X,Y,W,H", false},
+    {"--rotate", "90|180|270", false},
+    {"--flip", "horizontal|vertical", false},
+    {"--resize", "WxH", false},
+    {"--fit", "stretch|contain|cover", false},
+    {"--tile", "WxH", true},
+    {"--tile-count", "N", true},
+    {"--tile-first", "N", true},
+    {"--strips", nullptr, true},
+    {"--frames", nullptr, true},
 };
+
+// A whole number from `low` to `high`, as typed: digits alone.
+bool parse_whole(const char* text, long low, long high, int& number) {
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || value < low || value > high) return false;
+  number = static_cast<int>(value);
+  return true;
+}
+
+// `count` whole numbers from `low` to 65535 separated by `separator`.
+bool parse_numbers(const std::string& text, char separator, long low, int count,
+                   int* numbers) {
+  std::size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    std::size_t end = i + 1 < count ? text.find(separator, at) : text.size();
+    if (end == std::string::npos) return false;
+    if (!parse_whole(text.substr(at, end - at).c_str(), low, 65535,
+                     numbers[i])) {
+      return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+struct FitName {
+  Fit fit;
+  const char* name;
+};
+constexpr FitName kFits[] = {
+    {Fit::kStretch, "stretch"},
+    {Fit::kContain, "contain"},
+    {Fit::kCover, "cover"},
+};
+
+// The transforms' and parts' options; false when `name` is none of them.
+bool parse_shape_option(const std::string& name, const std::string& given,
+                        ImageOptions& options, std::string& problem,
+                        bool& parsed) {
+  ImageTransform& t = options.transform;
+  ImageParts& parts = options.parts;
+  // One kind of parts: the option's own, or none yet.
+  const PartKind kind = name == "--strips"   ? PartKind::kStrips
+                        : name == "--tile"   ? PartKind::kTiles
+                        : name == "--frames" ? PartKind::kFrames
+                                             : PartKind::kWhole;
+  const bool both_cut = kind != PartKind::kWhole &&
+                        parts.kind != PartKind::kWhole && parts.kind != kind;
+  parsed = true;
+  if (name == "--orient") {
+    t.orient = true;
+  } else if (name == "--strips" || name == "--frames") {
+    parsed = !both_cut;
+    if (parsed) parts.kind = kind;
+  } else if (name == "--crop") {
+    int n[4] = {};
+    parsed = parse_numbers(given, ',', 0, 4, n) && n[2] > 0 && n[3] > 0;
+    if (parsed) {
+      t.crop = true;
+      t.crop_x = n[0], t.crop_y = n[1], t.crop_width = n[2];
+      t.crop_height = n[3];
+    }
+  } else if (name == "--rotate") {
+    parsed = given == "90" || given == "180" || given == "270";
+    if (parsed) t.rotate = std::atoi(given.c_str());
+  } else if (name == "--flip") {
+    constexpr Flip kAdded[2][4] = {
+        {Flip::kHorizontal, Flip::kHorizontal, Flip::kBoth, Flip::kBoth},
+        {Flip::kVertical, Flip::kBoth, Flip::kVertical, Flip::kBoth}};
+    const int which = given == "horizontal" ? 0 : given == "vertical" ? 1 : -1;
+    parsed = which >= 0;
+    if (parsed) t.flip = kAdded[which][static_cast<int>(t.flip)];
+  } else if (name == "--resize" || name == "--tile") {
+    int n[2] = {};
+    parsed = parse_numbers(given, 'x', 1, 2, n);
+    if (parsed && name == "--resize") {
+      t.resize_width = n[0], t.resize_height = n[1];
+    } else if (parsed && !both_cut) {
+      parts.kind = PartKind::kTiles;
+      parts.tile_width = n[0], parts.tile_height = n[1];
+    }
+    parsed = parsed && !both_cut;
+  } else if (name == "--fit") {
+    parsed = false;
+    for (const FitName& entry : kFits) {
+      if (given == entry.name) {
+        t.fit = entry.fit;
+        parsed = true;
+      }
+    }
+    t.fit_given = true;
+  } else if (name == "--tile-count" || name == "--tile-first") {
+    const bool count = name == "--tile-count";
+    parsed = parse_whole(given.c_str(), count ? 1 : 0, 1L << 24,
+                         count ? parts.count : parts.first);
+    (count ? parts.count_given : parts.first_given) = true;
+  } else {
+    return false;
+  }
+  if (!parsed) {
+    if (both_cut) {
+      problem = "--tile, --strips and --frames each cut the image: give one";
+    } else {
+      const char* value = "";
+      for (const ImageOption& option : kOptions) {
+        if (name == option.name) value = option.value;
+      }
+      problem = name + " takes " + value + ", not " + given;
+    }
+  }
+  return true;
+}
 
 struct DitherName {
   Dither dither;
@@ -110,6 +241,8 @@ const ImageOption* image_option_list(std::size_t& count) {
 bool parse_image_option(const char* name, const char* value,
                         ImageOptions& options, std::string& problem) {
   const std::string given = value != nullptr ? value : "";
+  bool parsed = false;
+  if (parse_shape_option(name, given, options, problem, parsed)) return parsed;
   if (std::strcmp(name, "--invert") == 0) {
     options.invert = true;
     return true;
@@ -171,6 +304,17 @@ bool parse_image_option(const char* name, const char* value,
 }
 
 bool check_image_options(const ImageOptions& options, std::string& problem) {
+  if (options.transform.fit_given && options.transform.resize_width == 0) {
+    problem = "--fit is for --resize, which is not given";
+    return false;
+  }
+  if ((options.parts.count_given || options.parts.first_given) &&
+      options.parts.kind != PartKind::kTiles) {
+    problem = std::string(options.parts.count_given ? "--tile-count"
+                                                    : "--tile-first") +
+              " is for --tile, which is not given";
+    return false;
+  }
   const LayoutRow& row = layout_row(options.layout.id);
   if (options.compress_always && options.compression == Compression::kNone) {
     problem = "--compress-always needs --compress";
@@ -215,10 +359,11 @@ std::string layout_help() {
   return text;
 }
 
-std::string image_usage(std::size_t indent) {
+std::string image_usage(std::size_t indent, bool with_parts) {
   std::string text(indent, ' ');
   std::vector<std::string> words;
   for (const ImageOption& option : kOptions) {
+    if (option.parts && !with_parts) continue;
     std::string word = "[";
     word += option.name;
     if (option.value != nullptr) {

@@ -61,8 +61,8 @@ unsigned scale(std::uint32_t sample, std::uint32_t maxval) {
 
 }  // namespace
 
-bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
-                std::uint64_t data_limit, Pixels& pixels, char* message,
+bool decode_pnm(const unsigned char* bytes, std::size_t size,
+                const ImageOptions& options, Pixels& pixels, char* message,
                 std::size_t message_size) {
   if (size < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6') {
     std::snprintf(message, message_size, "not a PNM file");
@@ -111,8 +111,7 @@ bool decode_pnm(const unsigned char* bytes, std::size_t size, Layout layout,
                   static_cast<unsigned long long>(kImageSideLimit));
     return false;
   }
-  if (!check_image_size(width, height, layout, data_limit, message,
-                        message_size)) {
+  if (!check_image_size(width, height, 1, options, message, message_size)) {
     return false;
   }
   if (maxval == 0 || maxval > 65535) {

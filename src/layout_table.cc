@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The one table of layouts, the size rule every layout follows, and the
-// size checks made from an image's header before it is decoded.
+// The one table of layouts and the size rule every layout follows.
 #include "layout_table.h"
 
 #include <cstdio>

@@ -16,9 +16,8 @@ std::string step_usage() {
          "                      [--name NAME]... [--rename OLD=NEW]... [--set "
          "NAME]\n"
          "                      [--no-shadow DIR]... [--no-shadow-list "
-         "FILE]... "
-         "[--check-shadow]\n"
-         "                      [--stamp FILE] [--raw]\n"
+         "FILE]... [--check-shadow]\n"
+         "                      [--stamp FILE] [--preview DIR] [--raw]\n"
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
          "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
@@ -27,7 +26,7 @@ std::string step_usage() {
          "                      [--target lvgl|words|words-swapped|table]...\n"
          "                      [--] [BITMAP]...\n"
          "images:\n" +
-         image_usage(2);
+         image_usage(2, false);
 }
 
 namespace {
@@ -43,6 +42,7 @@ enum Option {
   kNoShadowList,
   kCheckShadow,
   kStamp,
+  kPreview,
   kRaw,
   kPieceSize,
   kPieceBytes,
@@ -69,6 +69,7 @@ constexpr OptionSpec kOptions[] = {
     {"--no-shadow-list", true},
     {"--check-shadow", false},
     {"--stamp", true},
+    {"--preview", true},
     {"--raw", false},
     {"--piece-size", true},
     {"--piece-bytes", true},
@@ -92,7 +93,8 @@ bool read_list(const std::string& name, bool raw,
 
 bool is_path_option(int option) {
   return option == kOutputDir || option == kNamesHeader || option == kList ||
-         option == kNoShadow || option == kNoShadowList || option == kStamp;
+         option == kNoShadow || option == kNoShadowList || option == kStamp ||
+         option == kPreview;
 }
 
 // Takes the value of an option that sets something; false, reported, for a
@@ -124,6 +126,9 @@ bool take_value(int option, const std::string& value, bool raw,
       return true;
     case kStamp:
       options.stamp = value;
+      return true;
+    case kPreview:
+      options.preview_dir = value;
       return true;
     case kSet:
       if (const char* fault = identifier_fault(value)) {
@@ -236,6 +241,12 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
     } else if (argument.option == kRaw) {
       raw = true;
       continue;
+    } else if (argument.option >= kImageOptions &&
+               image_list[argument.option - kImageOptions].parts) {
+      step_error(std::string(name) +
+                 " makes several bitmaps of one image, which vornix-image "
+                 "writes; the build step takes one bitmap a file");
+      return StepParse::kFailed;
     } else if (argument.option >= kImageOptions) {
       layout_given = layout_given || std::string(name) == "--format";
       std::string problem;

@@ -23,6 +23,7 @@ struct StepOptions {
   std::string dir = ".";
   std::string header;  // empty: bitmap_names.h or bitmap_arrays.h in `dir`
   std::string stamp;
+  std::string preview_dir;  // --preview: a picture of each bitmap there
   std::string set;
   std::vector<StepInputName> inputs;
   std::vector<std::string> names;

@@ -30,14 +30,17 @@ bool read_image(const std::string& name, const ImageOptions& options,
   char message[512];
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
+  std::string warning;
   bool converted =
       read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
-      convert_image(bytes, size, options, bitmap, message, sizeof message);
+      convert_image(bytes, size, options, bitmap, warning, message,
+                    sizeof message);
   std::free(bytes);
   if (!converted) {
     step_error(name + ": " + message);
     return false;
   }
+  if (!warning.empty()) step_warning(name, warning);
   if (const char* warning = mono_ink_warning(bitmap, options)) {
     step_warning(name, warning);
   }
@@ -102,11 +105,15 @@ bool read_bitmap_file(const std::string& name, bool raw, Bitmap& bitmap) {
 
 }  // namespace
 
+bool is_converted(const StepInputName& input) {
+  return !input.raw && is_image_name(input.path.c_str());
+}
+
 bool read_inputs(const StepOptions& options, StepData& data) {
   Bitmap& bitmap = scratch();
   bool all = true;
   for (const StepInputName& input : options.inputs) {
-    const bool image = !input.raw && is_image_name(input.path.c_str());
+    const bool image = is_converted(input);
     bool read = image ? read_image(input.path, options.image, bitmap)
                       : read_bitmap_file(input.path, input.raw, bitmap);
     all = all && read;

@@ -26,6 +26,10 @@ struct StepData {
   std::vector<unsigned char> bytes;
 };
 
+// Whether the input is an image the step converts with the run's image
+// options, rather than a bitmap file taken as it is.
+bool is_converted(const StepInputName& input);
+
 // Reads every input of `options` in order, each once, into `data`.
 // Reports each one that fails, naming the file, and returns false when any
 // did: one that cannot be opened or read, holds more data than a block

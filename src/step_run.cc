@@ -2,12 +2,15 @@
 
 #include "step_run.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
+#include "image.h"
+#include "preview.h"
 #include "step_outputs.h"
 #include "step_paths.h"
 #include "step_read.h"
@@ -110,7 +113,7 @@ std::size_t array_alignment(const StepOptions& options) {
   if (options.align != 0) return options.align;
   bool images = false;
   for (const StepInputName& input : options.inputs) {
-    images = images || (!input.raw && is_image_name(input.path.c_str()));
+    images = images || is_converted(input);
   }
   if (!images) return 1;
   if (options.image.compression != Compression::kNone) return 4;
@@ -191,8 +194,7 @@ bool target_bitmaps(const StepOptions& options, const StepData& data,
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& kept = data.bitmaps[i];
     const StepInputName& input = options.inputs[i];
-    bitmaps.push_back({names[i], input.path,
-                       !input.raw && is_image_name(input.path.c_str()),
+    bitmaps.push_back({names[i], input.path, is_converted(input),
                        options.image.layout, options.image.compression,
                        kept.width, kept.height, kept.size, kept.raw_size,
                        data.bytes.data() + kept.offset});
@@ -214,6 +216,47 @@ bool stage_targets(Staged& staged, const StepOptions& options,
   for (Target target : options.targets) {
     if (!stage_file(staged, target_header(target, bitmaps, options.set),
                     options.dir + "/" + target_file(target))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// --preview: a picture of each bitmap, read in the run's layout. A bitmap
+// file whose size is not that layout's for its sides gets a warning and no
+// picture. Reports and returns false when a picture cannot be written.
+bool write_previews(const StepOptions& options, const StepData& data,
+                    const std::vector<std::string>& names) {
+  const Layout layout = options.image.layout;
+  for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
+    const StepBitmap& bitmap = data.bitmaps[i];
+    const std::string& path = options.inputs[i].path;
+    // A compressed image is read through the decoders that ship with it.
+    const bool image = is_converted(options.inputs[i]);
+    std::vector<unsigned char> pixels;
+    if (!unpack_pixel_data(
+            data.bytes.data() + bitmap.offset, bitmap.size, layout,
+            image ? options.image.compression : Compression::kNone,
+            bitmap.width, bitmap.height, pixels) ||
+        bitmap.width == 0 || bitmap.height == 0) {
+      std::string what = std::to_string(bitmap.size);
+      what += " bytes are not " + std::to_string(bitmap.width) + " x " +
+              std::to_string(bitmap.height) + " pixels in " +
+              layout_name(layout);
+      // The step made an image's bytes itself: they must read back.
+      if (image) {
+        step_error(path + ": " + what.append(", as converted"));
+        return false;
+      }
+      step_warning(path, what.append(": no preview"));
+      continue;
+    }
+    const std::string name =
+        preview_file_name(options.preview_dir + "/" + names[i], bitmap.width,
+                          bitmap.height, -1, layout);
+    if (!write_preview(name.c_str(), pixels.data(), bitmap.width, bitmap.height,
+                       layout)) {
+      step_error(name + ": cannot be written: " + error_reason(errno));
       return false;
     }
   }
@@ -251,5 +294,8 @@ int run_step(const StepOptions& options) {
     roll_back(staged);
     return 1;
   }
-  return commit(staged) ? 0 : 1;
+  if (!commit(staged)) return 1;
+  return options.preview_dir.empty() || write_previews(options, data, names)
+             ? 0
+             : 1;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// vornix-image: converts one image into one bitmap file, in the pixel
-// layout a display takes.
+// vornix-image: converts one image into a bitmap file, or into one for each
+// cell or strip of it, in the pixel layout a display takes.
 //   vornix-image [options] IMAGE BITMAP
 
 #include <cerrno>
@@ -16,11 +16,14 @@
 #include "option_parser.h"
 #include "output.h"
 #include "platform.h"
+#include "preview.h"
 
 namespace {
 
 std::string usage() {
-  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n" + image_usage(2);
+  return "usage: vornix-image [OPTION]... IMAGE BITMAP\n"
+         "       vornix-image [OPTION]... --preview PNG IMAGE [BITMAP]\n" +
+         image_usage(2, true);
 }
 
 // Exit statuses.
@@ -58,6 +61,28 @@ bool write_bitmap_file(const char* name, const Bitmap& bitmap) {
   return commit_output(out) != OutputResult::kFailed;
 }
 
+// The file of part `number`: `name` with "-<number>" before its
+// extension, or at its end when it has none.
+std::string part_file_name(const std::string& name, int number) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  // A dot that starts the file's name (".bin") is no extension's.
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at =
+      dot != std::string::npos && dot > start ? dot : name.size();
+  return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
+}
+
+// Reports that the file `name` cannot be written, with the system's reason
+// (`error`, errno as the write left it) where it gave one.
+int not_written(const char* name, int error) {
+  char message[512];
+  std::snprintf(message, sizeof message, "cannot be written: %s",
+                error != 0 ? std::strerror(error) : "write error");
+  print_error(name, message);
+  return kNotWritten;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -65,12 +90,15 @@ int main(int argc, char* argv[]) {
   ImageOptions options;
   const char* files[2] = {};
   int file_count = 0;
-  // The image options from their table, and --help.
+  const char* preview = nullptr;
+  // The image options from their table, --preview and --help.
   std::vector<OptionSpec> specs;
   std::size_t image_count = 0;
-  const ImageOption* image = image_option_list(image_count);
+  const ImageOption* image_table = image_option_list(image_count);
   for (std::size_t i = 0; i < image_count; ++i)
-    specs.push_back({image[i].name, image[i].value != nullptr});
+    specs.push_back({image_table[i].name, image_table[i].value != nullptr});
+  const int preview_option = static_cast<int>(specs.size());
+  specs.push_back({"--preview", true});
   const int help = static_cast<int>(specs.size());
   specs.push_back({"--help", false});
   ArgumentCursor cursor{argc, argv};
@@ -87,16 +115,20 @@ int main(int argc, char* argv[]) {
         continue;
       case ArgumentKind::kUnknown:
         return usage_error("unknown option ", argument.value);
-      case ArgumentKind::kMissingValue:
-        return usage_error("a value must follow ", specs[argument.option].name);
       case ArgumentKind::kUnwantedValue:
         return usage_error("no value goes with ", specs[argument.option].name);
+      case ArgumentKind::kMissingValue:
+        return usage_error("a value must follow ", specs[argument.option].name);
       default:
         break;
     }
     if (argument.option == help) {
       std::fputs((usage() + layout_help()).c_str(), stdout);
       return std::fclose(stdout) == 0 ? 0 : kNotWritten;
+    }
+    if (argument.option == preview_option) {
+      preview = argument.value;
+      continue;
     }
     std::string problem;
     if (!parse_image_option(specs[argument.option].name, argument.value,
@@ -107,11 +139,15 @@ int main(int argc, char* argv[]) {
   std::string problem;
   if (!check_image_options(options, problem))
     return usage_error(problem.c_str(), "");
-  if (file_count != 2)
-    return usage_error("an image and a bitmap file are needed", "");
-  if (files[1][0] == '\0')
+  if (file_count != 2 && (preview == nullptr || file_count != 1)) {
+    return usage_error(preview != nullptr
+                           ? "an image is needed"
+                           : "an image and a bitmap file are needed",
+                       "");
+  }
+  if (file_count == 2 && files[1][0] == '\0')
     return usage_error("the bitmap file's name is empty", "");
-  if (same_existing_file(files[0], files[1])) {
+  if (file_count == 2 && same_existing_file(files[0], files[1])) {
     const std::string same =
         std::string(files[1]) +
         ": is the image itself; give the bitmap file another name";
@@ -125,24 +161,88 @@ int main(int argc, char* argv[]) {
     print_error(files[0], message);
     return kImageRefused;
   }
-  static Bitmap bitmap;
-  bool converted =
-      convert_image(bytes, size, options, bitmap, message, sizeof message);
+  PreparedImage image;
+  bool prepared =
+      prepare_image(bytes, size, options, image, message, sizeof message);
   std::free(bytes);
-  if (!converted) {
+  if (!prepared) {
     print_error(files[0], message);
     return kImageRefused;
   }
-  if (const char* warning = mono_ink_warning(bitmap, options)) {
-    std::fprintf(stderr, "vornix-image: %s: warning: %s\n", files[0], warning);
+  if (!image.warning.empty()) {
+    const std::string warning = "warning: " + image.warning;
+    print_error(files[0], warning.c_str());
   }
-  errno = 0;
-  if (!write_bitmap_file(files[1], bitmap)) {
-    const int error = errno;
-    std::snprintf(message, sizeof message, "cannot be written: %s",
-                  error != 0 ? std::strerror(error) : "write error");
-    print_error(files[1], message);
+  // Every part is laid out before any file is written, so that a refused
+  // part leaves no files behind.
+  std::vector<Bitmap> bitmaps(static_cast<std::size_t>(image.plan.count));
+  for (int i = 0; i < image.plan.count; ++i) {
+    if (!lay_out_part(image, i, options, bitmaps[static_cast<std::size_t>(i)],
+                      message, sizeof message)) {
+      std::free(image.pixels.rgba);
+      if (image.plan.count > 1) {
+        const std::string text =
+            "part " + std::to_string(part_rect(image.plan, i).number) + ": " +
+            message;
+        print_error(files[0], text.c_str());
+      } else {
+        print_error(files[0], message);
+      }
+      return kImageRefused;
+    }
+  }
+  std::free(image.pixels.rgba);
+  // A mono image that came out all paper or all ink is most often a
+  // threshold or transparency that does not suit it; of parts, only when
+  // every part did (a sheet has blank cells).
+  const char* ink_warning = mono_ink_warning(bitmaps[0], options);
+  for (const Bitmap& bitmap : bitmaps) {
+    if (mono_ink_warning(bitmap, options) != ink_warning) ink_warning = nullptr;
+  }
+  if (ink_warning != nullptr) {
+    const std::string warning = std::string("warning: ") + ink_warning;
+    print_error(files[0], warning.c_str());
+  }
+  for (int i = 0; i < image.plan.count && file_count == 2; ++i) {
+    const std::string name =
+        image.plan.kind == PartKind::kWhole
+            ? std::string(files[1])
+            : part_file_name(files[1], part_rect(image.plan, i).number);
+    errno = 0;
+    if (!write_bitmap_file(name.c_str(),
+                           bitmaps[static_cast<std::size_t>(i)])) {
+      return not_written(name.c_str(), errno);
+    }
+    // Each frame's file and delay, for the code that shows them in turn.
+    if (image.plan.kind == PartKind::kFrames) {
+      std::printf("%s %d\n", name.c_str(),
+                  image.delays[static_cast<std::size_t>(i)] * 10);
+    }
+  }
+  if (image.plan.kind == PartKind::kFrames && std::fflush(stdout) != 0) {
+    print_error(nullptr, "standard output cannot be written");
     return kNotWritten;
+  }
+  for (int i = 0; i < image.plan.count && preview != nullptr; ++i) {
+    const Bitmap& bitmap = bitmaps[static_cast<std::size_t>(i)];
+    const std::string name = preview_file_name(
+        preview, bitmap.width, bitmap.height,
+        image.plan.kind == PartKind::kWhole ? -1
+                                            : part_rect(image.plan, i).number,
+        options.layout);
+    // A compressed bitmap is read through the decoders that ship with it.
+    std::vector<unsigned char> data;
+    if (!unpack_pixel_data(bitmap.data, bitmap.size, options.layout,
+                           options.compression, bitmap.width, bitmap.height,
+                           data)) {
+      print_error(files[0], "its bitmap does not unpack to its layout's size");
+      return kImageRefused;
+    }
+    errno = 0;
+    if (!write_preview(name.c_str(), data.data(), bitmap.width, bitmap.height,
+                       options.layout)) {
+      return not_written(name.c_str(), errno);
+    }
   }
   return 0;
 }

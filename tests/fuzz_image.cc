@@ -3,9 +3,12 @@
 // first four bytes pick the options: the layout, the threshold, flags
 // (invert; a dark background; and whether the PNG chunk checksums are put
 // right first, so that the decoder behind the checksum check is reached
-// too), and the palette format, dither mode, quantizer and a palette given.
-// The rest is the image file. A converted image must fill exactly the
-// bytes its layout gives for its width and height.
+// too; the transforms: a turn, a mirroring, the EXIF orientation, a resize
+// with the threshold's low bits as its fit), and the palette format,
+// dither mode, quantizer, a palette given, and strips or a GIF's frames
+// (with the layout byte's top bit). The rest is the image
+// file. Every bitmap made must fill exactly the bytes its layout gives for
+// its width and height.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,25 +91,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   std::vector<unsigned char> file(bytes + 4, bytes + size);
   if ((bytes[2] & 0x80) != 0) fix_png_checksums(file);
 
+  constexpr int kTurns[] = {0, 90, 180, 270};
+  constexpr Flip kFlips[] = {Flip::kNone, Flip::kHorizontal, Flip::kVertical,
+                             Flip::kBoth};
+  constexpr Fit kFits[] = {Fit::kStretch, Fit::kContain, Fit::kCover,
+                           Fit::kStretch};
+  options.transform.rotate = kTurns[bytes[2] >> 2 & 3];
+  options.transform.flip = kFlips[bytes[2] >> 4 & 3];
+  options.transform.orient = (bytes[2] & 0x40) != 0;
+  if ((bytes[1] & 0x80) != 0) {
+    options.transform.resize_width = 1 + (bytes[1] >> 2 & 0x1f);
+    options.transform.resize_height = 1 + (bytes[1] & 0x1f);
+    options.transform.fit = kFits[bytes[1] & 3];
+  }
+  if ((bytes[3] & 0x80) != 0) {
+    options.parts.kind =
+        (bytes[0] & 0x80) != 0 ? PartKind::kFrames : PartKind::kStrips;
+  }
+
   static Bitmap bitmap;
   char message[512];
   // The empty file still needs a valid pointer.
   static const unsigned char kNoBytes[1] = {};
-  if (!convert_image(file.empty() ? kNoBytes : file.data(), file.size(),
-                     options, bitmap, message, sizeof message)) {
-    if (message[0] == '\0' || std::strlen(message) >= sizeof message - 1) {
-      std::fprintf(stderr, "refused without a message\n");
+  PreparedImage image;
+  bool converted =
+      prepare_image(file.empty() ? kNoBytes : file.data(), file.size(), options,
+                    image, message, sizeof message);
+  for (int i = 0; converted && i < image.plan.count; ++i) {
+    converted =
+        lay_out_part(image, i, options, bitmap, message, sizeof message);
+    const PartRect rect = part_rect(image.plan, i);
+    std::uint64_t expected =
+        layout_size(options.layout, bitmap.width, bitmap.height);
+    if (converted &&
+        (bitmap.width != rect.width || bitmap.height != rect.height ||
+         bitmap.width == 0 || bitmap.height == 0 || bitmap.size != expected ||
+         expected > static_cast<std::uint64_t>(kDataLimit))) {
+      std::fprintf(stderr, "%u x %u in %s: %u bytes, expected %llu\n",
+                   bitmap.width, bitmap.height, layout_name(options.layout),
+                   bitmap.size, static_cast<unsigned long long>(expected));
       std::abort();
     }
-    return 0;
   }
-  std::uint64_t expected =
-      layout_size(options.layout, bitmap.width, bitmap.height);
-  if (bitmap.width == 0 || bitmap.height == 0 || bitmap.size != expected ||
-      expected > static_cast<std::uint64_t>(kDataLimit)) {
-    std::fprintf(stderr, "%u x %u in %s: %u bytes, expected %llu\n",
-                 bitmap.width, bitmap.height, layout_name(options.layout),
-                 bitmap.size, static_cast<unsigned long long>(expected));
+  if (image.pixels.rgba != nullptr) std::free(image.pixels.rgba);
+  if (!converted &&
+      (message[0] == '\0' || std::strlen(message) >= sizeof message - 1)) {
+    std::fprintf(stderr, "refused without a message\n");
     std::abort();
   }
   return 0;

@@ -85,7 +85,12 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--format index4|$images/icon.png: 42 colours, more than the 16 an index4 palette holds (give --quantize median-cut or --palette FILE)" \
             "--compress zip|unknown compression zip" \
             "--compress-always|--compress-always needs --compress" \
-            "--format bgra8888 --compress rle|$images/icon.png: 480 bytes of pixel data in bgra8888 are 493 bytes compressed with rle, more than raw (--compress-always stores them so)"; do
+            "--format bgra8888 --compress rle|$images/icon.png: 480 bytes of pixel data in bgra8888 are 493 bytes compressed with rle, more than raw (--compress-always stores them so)" \
+            "--fit cover|--fit is for --resize, which is not given" \
+            "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
+            "--tile 4x5|--tile makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
+            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
+            "--frames|--frames makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -94,6 +99,76 @@ for case in "--format rgb555|unknown layout rgb555" \
     { cat "$tmp/log"; fail "no message for ${case%%|*}"; }
   [ ! -e "$tmp/bitmap.inc" ] || fail "bitmap.inc written after ${case%%|*}"
 done
+
+echo "-- vornix-bitmaps transforms images as vornix-image does"
+transforms="--orient --rotate 90 --flip vertical --crop 1,1,8,8 --resize 8x6 --fit contain"
+mkdir "$tmp/turned"
+# shellcheck disable=SC2086
+"$step" -o "$tmp/turned" --format rgb565 $transforms "$images/icon.png" "$images/logo.GIF" \
+  "$images/smiley.bin" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "vornix-bitmaps $transforms"; }
+# shellcheck disable=SC2086
+cmp "$tmp/turned/bitmap.inc" "$(reference rgb565 $transforms)" ||
+  fail "vornix-bitmaps $transforms: another bitmap.inc than vornix-image and vornix give"
+
+echo "-- vornix-bitmaps warns of an EXIF orientation it does not apply"
+/usr/bin/python3 - "$images/turned.jpg" <<'PY'
+import sys
+from PIL import Image
+photo = Image.new("RGB", (16, 8), (250, 250, 250))
+photo.paste((0, 0, 0), (0, 0, 8, 8))
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.save(sys.argv[1], quality=95, exif=exif.tobytes())
+PY
+mkdir "$tmp/oriented" "$tmp/stored"
+"$step" -o "$tmp/stored" "$images/turned.jpg" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "turned.jpg"; }
+[ "$(cat "$tmp/log")" = "vornix-bitmaps: $images/turned.jpg: warning: its EXIF orientation (6) is not applied; --orient applies it" ] ||
+  { cat "$tmp/log"; fail "no warning of turned.jpg's orientation"; }
+"$step" -o "$tmp/oriented" --orient "$images/turned.jpg" > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] ||
+  { cat "$tmp/log"; fail "--orient turned.jpg"; }
+grep -q '^#define bitmap00Width  *8$' "$tmp/oriented/bitmap.inc" &&
+  grep -q '^#define bitmap00Width  *16$' "$tmp/stored/bitmap.inc" ||
+  { grep define "$tmp"/*/bitmap.inc; fail "--orient did not turn turned.jpg"; }
+
+echo "-- vornix-bitmaps --preview draws what vornix-image --preview draws"
+mkdir "$tmp/look" "$tmp/look565" "$tmp/drawn"
+"$step" -o "$tmp/look" --preview "$tmp/look" "$images/icon.png" "$images/smiley.bin" \
+  > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] || { cat "$tmp/log"; fail "--preview in mono"; }
+"$step" -o "$tmp/look565" --format rgb565 --preview "$tmp/look565" "$images/icon.png" \
+  "$images/smiley.bin" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "--preview in rgb565"; }
+[ "$(cat "$tmp/log")" = "vornix-bitmaps: $images/smiley.bin: warning: 32 bytes are not 16 x 16 pixels in rgb565: no preview" ] ||
+  { cat "$tmp/log"; fail "no warning of smiley.bin's size in rgb565"; }
+"$vornix_image" --preview "$tmp/drawn/icon" "$images/icon.png" > /dev/null 2>&1
+"$vornix_image" --format rgb565 --preview "$tmp/drawn/icon.png" "$images/icon.png"
+for picture in look/icon-mono-12x10.png look/smiley-mono-16x16.png look565/icon-rgb565-12x10.png; do
+  [ -s "$tmp/$picture" ] || { ls "$tmp/look" "$tmp/look565"; fail "no $picture"; }
+done
+[ ! -e "$tmp/look565/smiley-rgb565-16x16.png" ] || fail "a preview of smiley.bin in rgb565"
+cmp "$tmp/look/icon-mono-12x10.png" "$tmp/drawn/icon-mono-12x10.png" &&
+  cmp "$tmp/look565/icon-rgb565-12x10.png" "$tmp/drawn/icon-rgb565-12x10.png" ||
+  fail "vornix-bitmaps --preview drew icon.png otherwise than vornix-image --preview"
+# A compressed image is read back through the shipped decoders: the same
+# picture as uncompressed.
+for method in rle lz4; do
+  mkdir "$tmp/look_$method"
+  "$step" -o "$tmp/look_$method" --format rgb565 --compress "$method" --compress-always \
+    --preview "$tmp/look_$method" "$images/icon.png" > "$tmp/log" 2>&1 && [ ! -s "$tmp/log" ] ||
+    { cat "$tmp/log"; fail "--preview with --compress $method"; }
+  cmp "$tmp/look_$method/icon-rgb565-12x10.png" "$tmp/look565/icon-rgb565-12x10.png" ||
+    fail "--preview of icon.png compressed with $method is not its raw picture"
+done
+/usr/bin/python3 - "$tmp/look/smiley-mono-16x16.png" "$images/smiley.bin" <<'PY' ||
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+data = open(sys.argv[2], "rb").read()[16:]
+assert picture.size == (128, 128), picture.size
+for y in range(128):
+    for x in range(128):
+        ink = data[(y // 8) * 2 + (x // 8) // 8] >> (7 - (x // 8) % 8) & 1
+        assert picture.getpixel((x, y)) == ((0, 0, 0) if ink else (128, 128, 128)), (x, y)
+PY
+  fail "smiley.bin's preview is not its bits, 8 times, black on grey"
 
 echo "-- CMake"
 build=$tmp/cmake

@@ -36,6 +36,23 @@ grep -q '^#define bitmap00Size  *35$' bitmap.inc ||
   { echo "heart4.bin: not 8 + 3 x 9 bytes"; grep define bitmap.inc; exit 1; }
 rm bitmap.inc heart4.bin
 
+# The manual page's examples, verbatim, with the programs on PATH: the
+# last block makes an 18 x 20 bitmap of the 10 x 9 heart turned, two cells and
+# their pictures.
+mkdir pages
+cp -R examples pages/
+sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' "$source/doc/vornix-image.1" |
+  sed -n '/^\.nf/,/^\.fi/p' | grep -v '^\.[nf][fi]$' | sed 's/\\-/-/g' > pages/examples.sh
+grep -q -- '--tile 5x9' pages/examples.sh || { cat pages/examples.sh; exit 1; }
+(cd pages && PATH="$(dirname "$vornix_image"):$(dirname "$vornix"):$PATH" sh -e examples.sh > /dev/null)
+for file in big.bin half-0.bin half-1.bin halves-0-mono-5x9.png halves-1-mono-5x9.png; do
+  [ -s "pages/$file" ] || { echo "the manual page's examples made no $file"; exit 1; }
+done
+[ "$(head -c 4 pages/big.bin | od -An -tx1 | tr -d ' \n')" = 00120014 ] ||
+  { echo "big.bin is not 18 x 20"; exit 1; }
+grep -q '^#define bitmap02Height  *9$' pages/bitmap.inc ||
+  { echo "the manual page's half-1.bin is not 9 rows"; exit 1; }
+
 # 300 x 2 black pixels: 38 bytes a row, the last one half padding.
 check_wide() {  # bitmap file
   [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 012c0002 ] ||

@@ -22,6 +22,7 @@ import io
 import random
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -730,6 +731,453 @@ def stored_entry(entry, palette_format):
     return (r, g, b, a)
 
 
+# ------------------------------------------------- transforms and parts
+
+def image_of(rows):
+    image = Image.new("RGBA", (len(rows[0]), len(rows)))
+    image.putdata([p for row in rows for p in row])
+    return image
+
+
+def rows_of(image):
+    width, height = image.size
+    values = list(image.getdata())
+    return [values[y * width:(y + 1) * width] for y in range(height)]
+
+
+def moved(rows, *methods):
+    image = image_of(rows)
+    for method in methods:
+        image = image.transpose(method)
+    return rows_of(image)
+
+
+def cropped(rows, x, y, width, height):
+    return [row[x:x + width] for row in rows[y:y + height]]
+
+
+T = Image.Transpose
+# The transforms that move pixels without resampling them: the arguments,
+# and the image they must give, from the image as decoded. A resize to the
+# image's own size or one that keeps one side's scale resamples nothing
+# (Catmull-Rom interpolates), so contain's padding and cover's window are
+# exact too.
+TRANSFORMS = [
+    (["--rotate", "90"], lambda r: moved(r, T.ROTATE_270)),
+    (["--rotate", "180"], lambda r: moved(r, T.ROTATE_180)),
+    (["--rotate=270"], lambda r: moved(r, T.ROTATE_90)),
+    (["--flip", "horizontal"], lambda r: moved(r, T.FLIP_LEFT_RIGHT)),
+    (["--flip=vertical"], lambda r: moved(r, T.FLIP_TOP_BOTTOM)),
+    (["--flip", "horizontal", "--flip", "vertical"], lambda r: moved(r, T.ROTATE_180)),
+    (["--crop", "2,1,7,5"], lambda r: cropped(r, 2, 1, 7, 5)),
+    (["--crop=0,0,1,1"], lambda r: cropped(r, 0, 0, 1, 1)),
+    # Crop, then turn, then mirror, whatever the order given.
+    (["--flip", "vertical", "--rotate", "90", "--crop", "1,2,5,4"],
+     lambda r: moved(cropped(r, 1, 2, 5, 4), T.ROTATE_270, T.FLIP_TOP_BOTTOM)),
+    (["--resize", "SAME"], lambda r: r),
+    (["--resize", "WIDEx40", "--fit", "contain"],
+     lambda r: [[(0, 0, 0, 0)] * len(r[0])] * ((40 - len(r)) // 2) + r +
+     [[(0, 0, 0, 0)] * len(r[0])] * (40 - len(r) - (40 - len(r)) // 2)),
+    (["--resize", "6xHIGH", "--fit=cover"],
+     lambda r: cropped(r, (len(r[0]) - 6) // 2, 0, 6, len(r))),
+    (["--rotate", "90", "--resize", "HIGHxWIDE", "--fit", "stretch"],
+     lambda r: moved(r, T.ROTATE_270)),
+]
+
+
+def sized(arguments, rows):
+    size = {"SAME": "%dx%d" % (len(rows[0]), len(rows)), "WIDE": str(len(rows[0])),
+            "HIGH": str(len(rows))}
+    result = []
+    for argument in arguments:
+        for word, value in size.items():
+            argument = argument.replace(word, value)
+        result.append(argument)
+    return result
+
+
+def check_transforms(program, work, cases):
+    for name in ("rgba_hard.png", "rgb.png", "transparent.gif"):
+        path, rows = cases[name]
+        for arguments, expected in TRANSFORMS:
+            for layout in ("mono", "gray4", "rgb565", "rgba8888", "index4-lsb"):
+                extra = ["--quantize", "median-cut"] if layout.startswith("index") else []
+                check_conversion(program, work, name, path, expected(rows), layout,
+                                 extra + sized(arguments, rows))
+
+
+def exif_segment(orientation, big_endian):
+    """An APP1 segment whose EXIF block holds one orientation tag."""
+    order = ">" if big_endian else "<"
+    tiff = ((b"MM" if big_endian else b"II") + struct.pack(order + "HI", 42, 8) +
+            struct.pack(order + "H", 1) +
+            struct.pack(order + "HHI", 0x0112, 3, 1) +
+            struct.pack(order + "H", orientation) + b"\0\0" + struct.pack(order + "I", 0))
+    body = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body
+
+
+# Where each EXIF orientation's stored picture must move to be seen upright.
+ORIENTATIONS = {
+    1: [], 2: [T.FLIP_LEFT_RIGHT], 3: [T.ROTATE_180], 4: [T.FLIP_TOP_BOTTOM],
+    5: [T.TRANSPOSE], 6: [T.ROTATE_270], 7: [T.TRANSVERSE], 8: [T.ROTATE_90],
+}
+
+
+def check_orientation(program, work, cases):
+    """Every EXIF orientation in both byte orders, applied by --orient and
+    before a crop; without --orient the pixels as stored, and a warning."""
+    path, rows = cases["baseline.jpg"]
+    with open(path, "rb") as jpeg_in:
+        jpeg = jpeg_in.read()
+    for orientation, methods in ORIENTATIONS.items():
+        for big_endian in (False, True):
+            name = "exif%d%s.jpg" % (orientation, "mm" if big_endian else "ii")
+            with open(os.path.join(work, name), "wb") as out:
+                out.write(jpeg[:2] + exif_segment(orientation, big_endian) + jpeg[2:])
+            upright = moved(rows, *methods)
+            check_conversion(program, work, name, name, upright, "gray8", ["--orient"])
+            check_conversion(program, work, name, name, cropped(upright, 3, 2, 9, 7), "gray8",
+                             ["--orient", "--crop", "3,2,9,7"])
+            warning = ("" if orientation == 1 else
+                       "vornix-image: %s: warning: its EXIF orientation (%d) is not "
+                       "applied; --orient applies it\n" % (name, orientation))
+            check_parts(program, work, name, name, [("out.bin", rows)], "gray8", [],
+                        expected_stderr=warning)
+    # A tag whose IFD lies past the segment's end, and one of another type,
+    # are no orientation at all.
+    segment = bytearray(exif_segment(6, False))
+    segment[14:18] = struct.pack("<I", 200)
+    wrong_type = bytearray(exif_segment(6, True))
+    wrong_type[22:24] = struct.pack(">H", 4)
+    for name, data in (("far_ifd.jpg", segment), ("long_tag.jpg", wrong_type)):
+        with open(os.path.join(work, name), "wb") as out:
+            out.write(jpeg[:2] + bytes(data) + jpeg[2:])
+        check_conversion(program, work, name, name, rows, "gray8", ["--orient"])
+
+
+def check_resized(program, work, source, sizes):
+    """A smooth opaque image of `source` sides resized to each of `sizes`,
+    against PIL's bicubic filter."""
+    width, height = source
+    smooth = Image.new("RGB", source)
+    smooth.putdata([(x * 240 // width, y * 240 // height, (x * 120 // width + y * 120 // height))
+                    for y in range(height) for x in range(width)])
+    smooth.save(os.path.join(work, "smooth.png"))
+    for size in sizes:
+        status, _, stderr = program.run(["--format", "rgb888", "--resize", "%dx%d" % size,
+                                         "smooth.png", "smooth.bin"], work)
+        want = list(smooth.resize(size, Image.BICUBIC).getdata())
+        with open(os.path.join(work, "smooth.bin"), "rb") as result:
+            data = result.read()
+        got = [tuple(data[16 + i * 3:19 + i * 3]) for i in range(len(want))]
+        worst = max(abs(a - b) for p, q in zip(got, want) for a, b in zip(p, q))
+        if status != 0 or data[:4] != struct.pack(">HH", *size) or worst > 3:
+            fail("smooth.png resized to %r: %d %r, %d from PIL's" % (size, status, stderr, worst))
+
+
+def check_resize(program, work):
+    """Resampling against PIL's bicubic filter (Catmull-Rom too) on an
+    opaque image, and alpha-weighted: a transparent pixel's colour never
+    shows in its opaque neighbours."""
+    # Sides more than 4 times their target are first averaged over blocks
+    # (320 to 16 and 240 to 3: blocks of 5 x 20).
+    for source, sizes in (((40, 30), ((20, 15), (64, 48), (40, 10), (7, 30))),
+                          ((320, 240), ((16, 12), (64, 3), (160, 60)))):
+        check_resized(program, work, source, sizes)
+    halves = Image.new("RGBA", (8, 8))
+    halves.putdata([(255, 0, 0, 0) if x < 4 else (0, 0, 255, 255)
+                    for y in range(8) for x in range(8)])
+    halves.save(os.path.join(work, "halves.png"))
+    for size in ("4x4", "12x12", "3x8", "1x1"):
+        program.run(["--format", "rgba8888", "--resize", size, "halves.png", "halves.bin"], work)
+        with open(os.path.join(work, "halves.bin"), "rb") as result:
+            data = result.read()[16:]
+        reds = [data[i] for i in range(0, len(data), 4) if data[i + 3] > 0 and data[i] > 0]
+        if not data or reds:
+            fail("halves.png resized to %s: red of transparent pixels shows: %r" % (size, reds))
+
+
+def gif_frames(path):
+    """The frames of a GIF as PIL composites them, transparent pixels as
+    0, 0, 0, 0."""
+    image = Image.open(path)
+    frames = []
+    for n in range(image.n_frames):
+        image.seek(n)
+        rows = rows_of(image.convert("RGBA"))
+        frames.append([[p if p[3] else (0, 0, 0, 0) for p in row] for row in rows])
+    return frames
+
+
+def animation(path, size, palette, disposals, transparency=None, background=0):
+    """Frames of one palette (so that the file has a global colour table
+    alone), a square moving across a full first frame, the later frames
+    cut to what changed."""
+    frames = []
+    for n in range(len(disposals)):
+        frame = Image.new("P", size, 0)
+        frame.putpalette(palette)
+        for x in range(n * 3, n * 3 + 5):
+            for y in range(2, size[1] - 2):
+                frame.putpixel((x % size[0], y), 1 + n % 3)
+        if transparency is not None and n % 2:
+            frame.putpixel((n, 1), transparency)
+        frames.append(frame)
+    options = {"transparency": transparency} if transparency is not None else {}
+    frames[0].save(path, save_all=True, append_images=frames[1:], loop=0,
+                   duration=[40 + 10 * n for n in range(len(disposals))],
+                   disposal=disposals, background=background, **options)
+
+
+def gif_descriptors(data):
+    """The offsets of a GIF's image descriptors."""
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    found = []
+
+    def skip(at):
+        while data[at]:
+            at += 1 + data[at]
+        return at + 1
+
+    while data[at] != 0x3b:
+        if data[at] == 0x21:
+            at = skip(at + 2)
+            continue
+        found.append(at)
+        flags = data[at + 9]
+        at += 10 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+        at = skip(at + 1)
+    return found
+
+
+def check_frames(program, work):
+    """--frames against PIL's compositing: disposal 1, 2 (to transparent
+    with a transparent colour, else to the background colour) and 3, each
+    frame's delay on standard output, and the transforms on every frame."""
+    palette = [200, 30, 30, 30, 200, 30, 10, 10, 200, 250, 250, 0] + [0] * (252 * 3)
+    animation(os.path.join(work, "clear.gif"), (20, 12), palette, [0, 1, 2, 3, 2, 1],
+              transparency=0)
+    animation(os.path.join(work, "opaque.gif"), (16, 10), palette, [2, 2, 3, 1, 2],
+              background=3)
+    for name in ("clear.gif", "opaque.gif"):
+        frames = gif_frames(os.path.join(work, name))
+        listing = "".join("%s %d\n" % (os.path.join(work, "out-%d.bin" % n), 40 + 10 * n)
+                          for n in range(len(frames)))
+        for layout, extra, move in (("rgba8888", [], lambda r: r),
+                                    ("rgb565", ["--background", "000000"], lambda r: r),
+                                    ("index2", ["--quantize", "median-cut"], lambda r: r),
+                                    ("mono", ["--rotate", "90", "--crop", "1,0,8,10"],
+                                     lambda r: moved(cropped(r, 1, 0, 8, 10), T.ROTATE_270))):
+            options = Options(background=(0, 0, 0)) if "--background" in extra else None
+            check_parts(program, work, name, name,
+                        [("out-%d.bin" % n, move(rows)) for n, rows in enumerate(frames)],
+                        layout, ["--frames"] + extra, options, expected_stdout=listing)
+
+
+def check_sheets(program, work, cases):
+    """--tile cuts row by row; --strips cuts what one bitmap cannot hold."""
+    path, rows = cases["rgb.png"]
+    sheet = image_of([row[:12] for row in rows[:10]] * 2)
+    sheet.save(os.path.join(work, "sheet.png"))
+    sheet_rows = rows_of(sheet)
+    cells = [cropped(sheet_rows, x * 4, y * 5, 4, 5) for y in range(4) for x in range(3)]
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cell) for i, cell in enumerate(cells)], "mono",
+                ["--tile", "4x5"])
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cells[i]) for i in range(5, 9)], "rgb565",
+                ["--tile=4x5", "--tile-first", "5", "--tile-count=4"])
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cells[i]) for i in range(10, 12)], "index2",
+                ["--tile", "4x5", "--tile-first", "10", "--quantize", "median-cut"])
+    # The cells of the sheet turned: the transforms come first.
+    turned = moved(sheet_rows, T.ROTATE_270)
+    check_parts(program, work, "sheet.png", "sheet.png",
+                [("out-%d.bin" % i, cropped(turned, i % 2 * 10, i // 2 * 6, 10, 6))
+                 for i in range(4)], "gray2", ["--rotate", "90", "--tile", "10x6"])
+    # 300 bytes a row in rgb888: 109 rows a strip; pages of 8 rows and 300
+    # bytes in mono-pages: 109 pages, 872 rows.
+    for width, height, layout, strip in ((100, 250, "rgb888", 109), (300, 900, "mono-pages", 872),
+                                         (13, 11, "rgb888", 11)):
+        tall = gradient(width, height, "RGBA")
+        tall.save(os.path.join(work, "tall.png"))
+        tall_rows = rows_of(tall)
+        strips = [("out-%d.bin" % i, tall_rows[y:y + strip])
+                  for i, y in enumerate(range(0, height, strip))]
+        check_parts(program, work, "tall.png", "tall.png", strips, layout, ["--strips"])
+    # The name of each part: "-N" before the extension, or at the end (a
+    # name's leading dot starts no extension).
+    for output, made in (("dir.x/cell", ["cell-%d" % i for i in range(4)]),
+                         ("dir.x/.bin", [".bin-%d" % i for i in range(4)]),
+                         ("dir.x/a.b.c", ["a.b-%d.c" % i for i in range(4)])):
+        directory = os.path.join(work, "dir.x")
+        shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs(directory)
+        status, _, stderr = program.run(["--tile", "6x10", "sheet.png", output], work)
+        if status != 0 or sorted(os.listdir(directory)) != made:
+            fail("parts of %s: %d %r %r" % (output, status, stderr, os.listdir(directory)))
+
+
+def check_compressed_parts(program, work):
+    """Each part is compressed on its own and held to the bitmap limit as
+    stored: cells of 80000 bytes of RGB565 are taken so, strips stay rows
+    that fit uncompressed, and the preview, read back through the decoders,
+    is the one of the raw bitmaps."""
+    colours = ((200, 100, 50), (0, 0, 255), (255, 255, 255), (10, 200, 10))
+    sheet = Image.new("RGB", (400, 200))
+    sheet.putdata([colours[(x // 50 + y // 40) % 4] for y in range(200) for x in range(400)])
+    sheet.save(os.path.join(work, "bands.png"))
+    rows = rows_of(sheet.convert("RGBA"))
+    runs = [(["--tile", "200x200"],
+             [cropped(rows, x, 0, 200, 200) for x in (0, 200)]),
+            (["--crop", "0,0,200,200", "--strips"],
+             [cropped(rows, 0, y, 200, min(81, 200 - y)) for y in (0, 81, 162)])]
+    for extra, parts in runs:
+        for method, (code, decode) in METHODS.items():
+            label = "bands.png rgb565 --compress %s %s" % (method, " ".join(extra))
+            for entry in os.listdir(work):
+                if entry.startswith("out-") or entry.startswith("look"):
+                    os.remove(os.path.join(work, entry))
+            status, stdout, stderr = program.run(
+                ["--format", "rgb565", "--compress", method, "--preview", "look.png"] +
+                extra + ["bands.png", "out.bin"], work)
+            if status != 0 or stdout or stderr:
+                fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
+                continue
+            for n, part in enumerate(parts):
+                with open(os.path.join(work, "out-%d.bin" % n), "rb") as packed_file:
+                    packed = packed_file.read()
+                kind, stream_size, raw_size = struct.unpack("<III", packed[16:28])
+                if kind != code or stream_size != len(packed) - 28 or len(packed) > 16 + 32768:
+                    fail("%s: part %d holds container %d %d in %d bytes" %
+                         (label, n, kind, stream_size, len(packed)))
+                    continue
+                check_bitmap_data("%s: part %d" % (label, n),
+                                  packed[:16] + decode(packed[28:], 2), part, "rgb565",
+                                  Options())
+            # Each preview shows the part's RGB565 colours, enlarged twice.
+            for n, part in enumerate(parts):
+                name = "look-%d-rgb565-200x%d.png" % (n, len(part))
+                picture = Image.open(os.path.join(work, name)).convert("RGB")
+                want = [tuple(widen(c >> shift, bits) for c, shift, bits in
+                              zip(p[:3], (3, 2, 3), (5, 6, 5))) for row in part for p in row]
+                if list(picture.resize((200, len(part)), Image.NEAREST).getdata()) != want:
+                    fail("%s: %s does not show part %d" % (label, name, n))
+            if "--strips" not in extra:
+                continue
+            # Strips fit uncompressed too: the previews are those of the raw.
+            compressed = {entry: open(os.path.join(work, entry), "rb").read()
+                          for entry in os.listdir(work) if entry.startswith("look")}
+            for entry in compressed:
+                os.remove(os.path.join(work, entry))
+            program.run(["--format", "rgb565", "--preview", "look.png"] + extra +
+                        ["bands.png"], work)
+            raw = {entry: open(os.path.join(work, entry), "rb").read()
+                   for entry in os.listdir(work) if entry.startswith("look")}
+            if len(raw) != len(parts) or compressed != raw:
+                fail("%s: previews %s, not those of the raw bitmaps %s" %
+                     (label, sorted(compressed), sorted(raw)))
+
+
+# --------------------------------------------------------------- preview
+
+def widen(level, bits):
+    top = (1 << bits) - 1
+    return (level * 255 + top // 2) // top
+
+
+def shown(value, layout, entries, palette_format):
+    """What a pixel's value shows, as R, G, B, A (vornix-image(1))."""
+    bits, _, kind = LAYOUTS[layout]
+    if kind == "ink":
+        return (0, 0, 0, 255 if value else 0)
+    if kind == "grey":
+        return (widen(value, bits),) * 3 + (255,)
+    if kind == "alpha":
+        return (0, 0, 0, widen(value, bits))
+    if kind == "rgb332":
+        return (widen(value[0], 3), widen(value[1], 3), widen(value[2], 2), 255)
+    if kind in ("rgb565", "rgb565a8"):
+        colour = (widen(value[0], 5), widen(value[1], 6), widen(value[2], 5))
+        return colour + (value[3] if kind == "rgb565a8" else 255,)
+    if kind == "rgb":
+        return tuple(value) + (255,)
+    if kind == "rgba":
+        return tuple(value)
+    entry = entries[value]
+    if palette_format == "rgb565":
+        return (widen(entry >> 11, 5), widen(entry >> 5 & 63, 6), widen(entry & 31, 5), 255)
+    if palette_format == "rgb888":
+        return tuple(entry) + (255,)
+    return tuple(entry)
+
+
+def check_previews(program, work, cases):
+    """Every layout's preview, decoded, against the layout's own bytes read
+    back here: each pixel over the paper grey, enlarged."""
+    path, _ = cases["rgba_soft.png"]
+    runs = [(layout, [], "out.bin", [("look-%s-13x11.png" % layout, "out.bin")])
+            for layout in LAYOUTS]
+    runs += [("index4", ["--palette-format", "rgb565"], "out.bin",
+              [("look-index4-13x11.png", "out.bin")]),
+             ("index2-lsb", ["--palette-format", "rgb888", "--dither", "bayer4"], "out.bin",
+              [("look-index2-lsb-13x11.png", "out.bin")]),
+             ("rgb565a8", ["--crop", "0,0,6,11", "--tile", "3x11"], "out.bin",
+              [("look-0-rgb565a8-3x11.png", "out-0.bin"),
+               ("look-1-rgb565a8-3x11.png", "out-1.bin")])]
+    for layout, extra, output, previews in runs:
+        if LAYOUTS[layout][2] == "index" and "--palette" not in extra:
+            extra = extra + ["--quantize", "median-cut"]
+        palette_format = extra[extra.index("--palette-format") + 1] \
+            if "--palette-format" in extra else "bgra8888"
+        label = "preview %s %s" % (layout, " ".join(extra))
+        for entry in os.listdir(work):
+            if entry.startswith("look"):
+                os.remove(os.path.join(work, entry))
+        status, stdout, stderr = program.run(["--format", layout, "--preview", "look.PNG"] +
+                                             extra + [path, output], work)
+        made = sorted(entry for entry in os.listdir(work) if entry.startswith("look"))
+        if status != 0 or stdout or stderr or made != sorted(p for p, _ in previews):
+            fail("%s: status %d %r %r, made %s" % (label, status, stdout, stderr, made))
+            continue
+        for preview, bitmap in previews:
+            with open(os.path.join(work, bitmap), "rb") as data_file:
+                data = data_file.read()
+            width, height = struct.unpack(">HH", data[:4])
+            values, _, entries = read_back(data[16:], layout, width, height, palette_format)
+            picture = Image.open(os.path.join(work, preview))
+            scale = max(1, min(8, 512 // max(width, height)))
+            if picture.mode != "RGB" or picture.size != (width * scale, height * scale):
+                fail("%s: %s is %s %r" % (label, preview, picture.mode, picture.size))
+                continue
+            got = picture.load()
+            for y in range(height * scale):
+                for x in range(width * scale):
+                    r, g, b, a = shown(values[x // scale, y // scale], layout, entries,
+                                       palette_format)
+                    want = tuple((c * a + 128 * (255 - a) + 127) // 255 for c in (r, g, b))
+                    if got[x, y] != want:
+                        fail("%s: %s (%d, %d) is %r, expected %r" %
+                             (label, preview, x, y, got[x, y], want))
+                        break
+                else:
+                    continue
+                break
+    # Large bitmaps are not enlarged; a preview alone needs no bitmap file.
+    for entry in os.listdir(work):
+        if entry.startswith("out"):
+            os.remove(os.path.join(work, entry))
+    wide = gradient(600, 20, "L")
+    wide.save(os.path.join(work, "wide_preview.png"))
+    status, _, stderr = program.run(["--format", "gray8", "--preview", "wide",
+                                     "wide_preview.png"], work)
+    wide_file = os.path.join(work, "wide-gray8-600x20.png")
+    if status != 0 or not os.path.exists(wide_file) or \
+            list(Image.open(wide_file).convert("L").getdata()) != list(wide.getdata()):
+        fail("preview of a 600 x 20 image: %d %r" % (status, stderr))
+
+
 # ------------------------------------------------------------- running
 
 MEMCHECK = ["--quiet", "--error-exitcode=99", "--leak-check=full",
@@ -763,39 +1211,80 @@ ALL_INK = ("every pixel is ink (each is darker than the threshold and opaque); t
            "lower --threshold, --invert, or an image whose background is transparent")
 
 
-def ink_warning(path, rows, layout, options):
-    """The warning of a mono conversion whose pixels are all ink or all paper."""
-    if LAYOUTS[layout][2] != "ink" or not rows or not rows[0]:
+def ink_warning(path, parts, layout, options):
+    """The warning of a mono conversion whose pixels all came out paper or
+    all ink; of several parts, only when every part did, alike."""
+    if LAYOUTS[layout][2] != "ink":
         return ""
-    inks = {value != options.invert for row in expected_values(rows, layout, options, None)
-            for value in row}
-    if len(inks) == 2:
+    found = set()
+    for rows in parts:
+        if not rows or not rows[0]:
+            return ""
+        values = expected_values(rows, layout, options, None)
+        inks = {value != options.invert for row in values for value in row}
+        if len(inks) == 2:
+            return ""
+        found |= inks
+    if len(found) != 1:
         return ""
-    return "vornix-image: %s: warning: %s\n" % (path, ALL_INK if True in inks else NO_INK)
+    return "vornix-image: %s: warning: %s\n" % (path, ALL_INK if True in found else NO_INK)
 
 
 def check_conversion(program, work, name, path, rows, layout, extra, options=None):
     """Converts the image with `extra` arguments and reads the bitmap file
     back, pixel by pixel, against `options` (what `extra` asks for)."""
+    check_parts(program, work, name, path, [("out.bin", rows)], layout, extra, options)
+
+
+def check_parts(program, work, name, path, parts, layout, extra, options=None,
+                output="out.bin", expected_stderr="", expected_stdout=""):
+    """Converts the image into `output` and reads back each bitmap file of
+    `parts`, (file name, RGBA rows), as check_conversion() does."""
     options = options or Options()
     label = "%s %s %s" % (name, layout, " ".join(extra))
-    output = os.path.join(work, "out.bin")
-    if os.path.exists(output):
-        os.remove(output)
-    status, stdout, stderr = program.run(["--format", layout] + extra + [path, output], work)
-    if status != 0 or stdout or stderr != ink_warning(path, rows, layout, options):
+    for entry in os.listdir(work):
+        if entry.startswith(output.split(".")[0]) and entry.endswith(".bin"):
+            os.remove(os.path.join(work, entry))
+    status, stdout, stderr = program.run(["--format", layout] + extra +
+                                         [path, os.path.join(work, output)], work)
+    expected_stderr += ink_warning(path, [rows for _, rows in parts], layout, options)
+    if status != 0 or stdout != expected_stdout or stderr != expected_stderr:
         fail("%s: status %d, stdout %r, stderr %r" % (label, status, stdout, stderr))
         return
-    with open(output, "rb") as data_file:
-        data = data_file.read()
+    made = sorted(entry for entry in os.listdir(work)
+                  if entry.startswith(output.split(".")[0]) and entry.endswith(".bin"))
+    if made != sorted(file for file, _ in parts):
+        fail("%s: made %s, expected %s" % (label, made, sorted(f for f, _ in parts)))
+        return
+    for file, rows in parts:
+        with open(os.path.join(work, file), "rb") as data_file:
+            data = data_file.read()
+        if not check_bitmap_data("%s: %s" % (label, file), data, rows, layout, options):
+            return
+        if program.native:
+            native_dir = os.path.join(work, "native")
+            os.makedirs(native_dir, exist_ok=True)
+            subprocess.run([program.native, "--format", layout] + extra +
+                           [path, os.path.join(native_dir, output)],
+                           cwd=work, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            with open(os.path.join(native_dir, file), "rb") as native_file:
+                if native_file.read() != data:
+                    fail("%s: %s differs from the native program's" % (label, file))
+    for file in made:
+        os.remove(os.path.join(work, file))
+
+
+def check_bitmap_data(label, data, rows, layout, options):
+    """The bitmap file's bytes against the rows put through the layout."""
     width, height = len(rows[0]), len(rows)
     if data[:16] != struct.pack(">HH", width, height) + bytes(12):
         fail("%s: header %s, expected %d x %d" % (label, data[:16].hex(), width, height))
-        return
+        return False
     size = data_size(layout, width, height, options.palette_format)
     if len(data) != 16 + size:
         fail("%s: %d bytes of data, expected %d" % (label, len(data) - 16, size))
-        return
+        return False
     pixels, padding, entries = read_back(data[16:], layout, width, height,
                                          options.palette_format)
     if padding:
@@ -808,22 +1297,15 @@ def check_conversion(program, work, name, path, rows, layout, extra, options=Non
         want += [zero] * (len(entries) - len(want))
         if entries != want:
             fail("%s: palette %r, expected %r" % (label, entries[:20], want[:20]))
-            return
+            return False
     values = expected_values(rows, layout, options, palette)
     for y in range(height):
         for x in range(width):
             if pixels[x, y] != values[y][x]:
                 fail("%s: pixel (%d, %d) of %s is %r, expected %r" %
                      (label, x, y, rows[y][x], pixels[x, y], values[y][x]))
-                return
-    if program.native:
-        native_output = os.path.join(work, "native.bin")
-        # Its warnings were checked above, from the program under test.
-        subprocess.run([program.native, "--format", layout] + extra + [path, native_output],
-                       cwd=work, check=True, stderr=subprocess.DEVNULL)
-        with open(native_output, "rb") as native_file:
-            if native_file.read() != data:
-                fail("%s: differs from the native program's bitmap file" % label)
+                return False
+    return True
 
 
 def check_refusal(program, work, args, expected_status, expected_stderr, expected_stdout=""):
@@ -842,15 +1324,20 @@ def check_refusal(program, work, args, expected_status, expected_stderr, expecte
     with open(output, "rb") as after:
         if after.read() != b"an older bitmap file":
             fail("%s: out.bin was changed" % label)
-    left = [entry for entry in os.listdir(work) if entry.startswith("out.bin.")]
+    left = [entry for entry in os.listdir(work)
+            if entry.startswith("out.bin.") or entry.startswith("out-")]
     if left:
         fail("%s: left %s" % (label, left))
 
 
 USAGE = ("usage: vornix-image [OPTION]... IMAGE BITMAP\n"
+         "       vornix-image [OPTION]... --preview PNG IMAGE [BITMAP]\n"
          "  [--format LAYOUT] [--threshold N] [--invert] [--background RRGGBB]\n"
          "  [--dither MODE] [--palette-format FORMAT] [--quantize median-cut]\n"
-         "  [--palette FILE] [--compress METHOD] [--compress-always]\n"
+         "  [--palette FILE] [--compress METHOD] [--compress-always] [--orient]\n"
+         "  [--crop X,Y,W,H] [--rotate 90|180|270] [--flip horizontal|vertical]\n"
+         "  [--resize WxH] [--fit stretch|contain|cover] [--tile WxH] [--tile-count N]\n"
+         "  [--tile-first N] [--strips] [--frames]\n"
          "LAYOUT: mono (default), mono-lsb, mono-pages, gray2, gray2-lsb, gray4,\n"
          "        gray4-lsb, gray8, alpha1, alpha1-lsb, alpha2, alpha2-lsb, alpha4,\n"
          "        alpha4-lsb, alpha8, rgb332, rgb565, rgb565be, rgb565a8, rgb888,\n"
@@ -1034,6 +1521,17 @@ def refusals(work, cases):
     with open(cases["baseline.jpg"][0], "rb") as jpeg_in:
         jpeg = jpeg_in.read()
 
+    palette = [200, 30, 30, 30, 200, 30, 10, 10, 200] + [0] * (253 * 3)
+    animation(os.path.join(work, "animated.gif"), (20, 12), palette, [1, 2, 3, 1])
+    with open(os.path.join(work, "animated.gif"), "rb") as gif_in:
+        animated = gif_in.read()
+    descriptors = gif_descriptors(animated)
+    outside = bytearray(animated)
+    at = descriptors[1]
+    outside[at + 1:at + 3] = struct.pack("<H", 21 - struct.unpack("<H", outside[at + 5:at + 7])[0])
+    outside_rect = tuple(struct.unpack("<HH", outside[at + 5:at + 9])) + \
+        tuple(struct.unpack("<HH", outside[at + 1:at + 5]))
+
     # The baseline JPEG without its Huffman tables.
     no_tables, at = jpeg[:2], 2
     while jpeg[at + 1] != 0xda:
@@ -1057,6 +1555,12 @@ def refusals(work, cases):
     gif_local = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 64, 2), local=True)
     gif_local_cut = gif_local[:gif_local.index(b",") + 10 + 7]
     gif_outside = gif_file((4, 4), (2, 2, 3, 3), colours4, lzw([1] * 9, 2))
+    # Animations whose second frame is gif_short's or gif_long's image: every
+    # frame's LZW data is walked as the first image's is.
+    gif_whole = gif_file((8, 8), (0, 0, 8, 8), colours4, lzw([1] * 64, 2))
+    frames_short = gif_whole[:-1] + gif_short[gif_short.index(b","):]
+    frames_long = (gif_file((1, 1), (0, 0, 1, 1), colours4, lzw([0], 2))[:-1] +
+                   gif_long[gif_long.index(b","):])
     # 1 x 1 grey with 100 KB of compressed data: empty stored blocks.
     png_long = png_file(1, 1, 8, 0, [b"\0"])
     at = png_long.index(b"IDAT")
@@ -1236,6 +1740,12 @@ def refusals(work, cases):
         ([write("gif_long.gif", gif_long), "out.bin"], 2,
          "vornix-image: gif_long.gif: damaged GIF file: its LZW data goes on past its last "
          "pixel (more than 4098 codes or pixels for 1 pixels)\n"),
+        (["--frames", write("frames_short.gif", frames_short), "out.bin"], 2,
+         "vornix-image: frames_short.gif: frame 1: truncated GIF file: its image data ends "
+         "after 10 of its 64 pixels\n"),
+        (["--frames", write("frames_long.gif", frames_long), "out.bin"], 2,
+         "vornix-image: frames_long.gif: frame 1: damaged GIF file: its LZW data goes on past "
+         "its last pixel (more than 4098 codes or pixels for 1 pixels)\n"),
         ([write("gif_local_cut.gif", gif_local_cut), "out.bin"], 2,
          "vornix-image: gif_local_cut.gif: truncated GIF file: it ends inside its first "
          "image\n"),
@@ -1386,6 +1896,76 @@ def refusals(work, cases):
          "name\n" + USAGE),
         (["rgb.png", "no/such/dir/out.bin"], 3,
          "vornix-image: no/such/dir/out.bin: cannot be written: No such file or directory\n"),
+        # Transforms and parts: values, combinations, and images whose
+        # parts do not fit, all refused before any file is written.
+        (["--rotate", "45", "a.png", "out.bin"], 1,
+         "vornix-image: --rotate takes 90|180|270, not 45\n" + USAGE),
+        (["--flip", "diagonal", "a.png", "out.bin"], 1,
+         "vornix-image: --flip takes horizontal|vertical, not diagonal\n" + USAGE),
+        (["--crop", "1,2,3", "a.png", "out.bin"], 1,
+         "vornix-image: --crop takes X,Y,W,H, not 1,2,3\n" + USAGE),
+        (["--crop", "0,0,0,4", "a.png", "out.bin"], 1,
+         "vornix-image: --crop takes X,Y,W,H, not 0,0,0,4\n" + USAGE),
+        (["--resize", "10x", "a.png", "out.bin"], 1,
+         "vornix-image: --resize takes WxH, not 10x\n" + USAGE),
+        (["--resize", "65536x1", "a.png", "out.bin"], 1,
+         "vornix-image: --resize takes WxH, not 65536x1\n" + USAGE),
+        (["--resize", "8x8", "--fit", "fill", "a.png", "out.bin"], 1,
+         "vornix-image: --fit takes stretch|contain|cover, not fill\n" + USAGE),
+        (["--fit", "cover", "a.png", "out.bin"], 1,
+         "vornix-image: --fit is for --resize, which is not given\n" + USAGE),
+        (["--tile", "0x8", "a.png", "out.bin"], 1,
+         "vornix-image: --tile takes WxH, not 0x8\n" + USAGE),
+        (["--tile-count", "3", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-count is for --tile, which is not given\n" + USAGE),
+        (["--strips", "--tile-first", "3", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-first is for --tile, which is not given\n" + USAGE),
+        (["--tile", "4x4", "--tile-count", "0", "a.png", "out.bin"], 1,
+         "vornix-image: --tile-count takes N, not 0\n" + USAGE),
+        (["--tile", "4x4", "--strips", "a.png", "out.bin"], 1,
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
+        (["--strips", "--tile", "4x4", "a.png", "out.bin"], 1,
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
+        (["--frames", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: --frames is for GIF files, and this is PNG\n"),
+        (["--frames", write("cut.gif", animated[:descriptors[2] + 14]), "out.bin"], 2,
+         "vornix-image: cut.gif: truncated GIF file: it ends inside frame 2\n"),
+        (["--frames", write("outside.gif", outside), "out.bin"], 2,
+         "vornix-image: outside.gif: damaged GIF file: frame 1, %d x %d at %d,%d, does not "
+         "lie within its 20 x 12 screen\n" % outside_rect),
+        (["--frames", "--strips", "a.gif", "out.bin"], 1,
+         "vornix-image: --tile, --strips and --frames each cut the image: give one\n" + USAGE),
+        (["--crop", "10,0,4,11", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: the crop 10,0,4,11 does not lie within its 13 x 11 "
+         "pixels\n"),
+        (["--crop", "0,0,11,13", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: the crop 0,0,11,13 does not lie within its 13 x 11 "
+         "pixels\n"),
+        (["--tile", "4x5", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: 13 x 11 pixels are not a whole number of 4 x 5 cells\n"),
+        (["--tile", "1x1", "--tile-first", "140", "--tile-count", "4", "rgb.png", "out.bin"],
+         2, "vornix-image: rgb.png: cells 140 to 143 asked for, but the sheet has 143 "
+         "(0 to 142)\n"),
+        (["--tile", "1x1", "--tile-first", "143", "rgb.png", "out.bin"], 2,
+         "vornix-image: rgb.png: cells 143 to 143 asked for, but the sheet has 143 "
+         "(0 to 142)\n"),
+        (["--format", "rgb888", "--tile", "200x100", "big.png", "out.bin"], 2,
+         "vornix-image: big.png: a cell of 200 x 100 pixels are 60000 bytes in rgb888, "
+         "more than the 32768 bytes a bitmap holds\n"),
+        (["--format", "mono-lsb", "--tile", "1x1", "big.png", "out.bin"], 2,
+         "vornix-image: big.png: 40000 cells, more than the 4096 bitmaps one image may "
+         "give\n"),
+        (["--format", "rgb888", "--strips", write("long.png", png_file(11000, 1, 1, 0,
+                                                                      [b"\0" * 1375])),
+          "out.bin"], 2,
+         "vornix-image: long.png: a strip of 11000 x 1 pixels are 33000 bytes in rgb888, "
+         "more than the 32768 bytes a bitmap holds\n"),
+        (["--resize", "10x10", "huge.png", "out.bin"], 2,
+         "vornix-image: huge.png: 100000 x 100000 pixels, more than the 67108864 an image "
+         "may have\n"),
+        (["--strips", "huge.png", "out.bin"], 2,
+         "vornix-image: huge.png: a strip of 100000 x 1 pixels: a bitmap's width and "
+         "height are at most 65535\n"),
     ]
     noise = io.BytesIO()
     Image.frombytes("RGB", (10, 10), bytes((i * 97) % 251 for i in range(300))).save(
@@ -1446,6 +2026,19 @@ GOLDEN = [
 ]
 
 
+# The ramp resized, as the bytes must stay on every platform: the resampler
+# computes in float, built the same way everywhere.
+RESIZED = [
+    (["--format", "gray8", "--resize", "7x3"], "4f5f708090a0b087837f7b77736f1a3e6185a8ccef"),
+    (["--format", "gray8", "--resize", "3x1"], "5880a9"),
+    (["--format", "gray8", "--resize", "1x1"], "81"),
+    (["--format", "gray8", "--resize", "9x9", "--fit", "contain", "--background", "000000"],
+     "000000000000000000000000000000000000000000000000000000"
+     "6e72767a7e82868b8f35485b6e8194a7bbcd000000000000000000"
+     "000000000000000000000000000000000000000000000000000000"),
+]
+
+
 def check_golden(program, work):
     ramp = Image.new("L", (16, 4))
     ramp.putdata(RAMP)
@@ -1458,6 +2051,13 @@ def check_golden(program, work):
         if status != 0 or data != expected:
             fail("ramp in %s, %s: %d %r %s, expected %s" % (layout, dither, status, stderr,
                                                             data, expected))
+    for arguments, expected in RESIZED:
+        status, _, stderr = program.run(arguments + ["ramp.pgm", "ramp.bin"], work)
+        with open(os.path.join(work, "ramp.bin"), "rb") as result:
+            data = result.read()[16:].hex()
+        if status != 0 or data != expected:
+            fail("ramp %s: %d %r %s, expected %s" % (" ".join(arguments), status, stderr,
+                                                     data, expected))
 
 
 def check_shuffled_palette(program, work):
@@ -1597,6 +2197,13 @@ def main():
 
         check_golden(program, work)
         check_shuffled_palette(program, work)
+        check_transforms(program, work, cases)
+        check_orientation(program, work, cases)
+        check_resize(program, work)
+        check_sheets(program, work, cases)
+        check_compressed_parts(program, work)
+        check_frames(program, work)
+        check_previews(program, work, cases)
         for arguments, status, stderr in refusals(work, cases):
             check_refusal(program, work, arguments, status, stderr)
         check_refusal(program, work, ["--help"], 0, "", USAGE + LAYOUT_HELP)

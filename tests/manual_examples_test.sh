@@ -29,7 +29,9 @@ for block in "$tmp"/block*; do
       (cd "$work" && sh -e "$block" > out.txt) || fail "$(cat "$block"): failed"
       # A block of vornix-image alone makes bitmap files, no bitmap.inc.
       case $(tail -n 1 "$block") in "vornix "*) ;; *) continue ;; esac
-      files=$(tail -n 1 "$block" | cut -d' ' -f2-) ;;
+      # The file names as the shell took them: a roff escape such as \- is
+      # the character after the backslash.
+      files=$(tail -n 1 "$block" | sed 's/\\\(.\)/\1/g' | cut -d' ' -f2-) ;;
     *': '*)
       # man prints the recipe's tab as it stands in the page.
       cp "$block" "$work/Makefile"

@@ -47,6 +47,10 @@ mkdir "$tmp/heart"
 cmp "$tmp/heart/bitmap.inc" "$source_dir/tests/data/heart.inc" ||
   fail "heart.png no longer gives tests/data/heart.inc"
 
+# The preview the README shows is the one its command draws.
+cmp "$copy/build/quickstart/heart-mono-10x9.png" "$source_dir/doc/heart-mono-10x9.png" ||
+  fail "the README's preview is not what vornix-image --preview draws for heart.png"
+
 # The output the Formats section shows is what vornix writes for the file
 # it names.
 mkdir "$tmp/format"

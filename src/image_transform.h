@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The transforms of decoded pixels (see ImageTransform for their order).
+#ifndef VORNIX_IMAGE_TRANSFORM_H_
+#define VORNIX_IMAGE_TRANSFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image.h"
+
+// The EXIF orientation (1 to 8) a JPEG file's APP1 segment gives, 1 when
+// it has none or the segment is damaged; every read is bounds-checked.
+int jpeg_orientation(const unsigned char* bytes, std::size_t size);
+
+// The sides the transforms give a width x height image of `orientation`.
+// False with a message when the crop does not lie within the image.
+bool transformed_size(const ImageTransform& transform, int orientation,
+                      std::uint64_t width, std::uint64_t height,
+                      std::uint64_t& out_width, std::uint64_t& out_height,
+                      char* message, std::size_t message_size);
+
+// Whether the transforms may make the pixels fewer than the image's.
+bool transforms_shrink(const ImageTransform& transform);
+
+// Applies the transforms to `pixels`, whose buffer it replaces. False with
+// a message when memory runs out.
+bool transform_pixels(Pixels& pixels, const ImageTransform& transform,
+                      int orientation, char* message, std::size_t message_size);
+
+// Resamples `pixels` into `out`, width x height RGBA, with alpha-weighted
+// Catmull-Rom filtering (image_resize.cc). False when memory runs out.
+bool resample_pixels(const Pixels& pixels, unsigned char* out, int width,
+                     int height);
+
+#endif  // VORNIX_IMAGE_TRANSFORM_H_
