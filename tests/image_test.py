@@ -21,7 +21,6 @@ import argparse
 import io
 import random
 import os
-import random
 import shutil
 import struct
 import subprocess
