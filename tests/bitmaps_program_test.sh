@@ -21,7 +21,9 @@
 #   - --no-shadow-list up to the output directory, --check-shadow;
 #   - mixed files of two runs that do not compile (gcc, clang, C, C++);
 #   - an output directory the user may not write to fails, naming the file;
-#   - the manual page's set check and examples, verbatim.
+#   - the manual page's set check and examples, verbatim;
+#   - a set of bitmap files and an image compiled by tcc and sdcc, where
+#     they are installed.
 #   bitmaps_program_test.sh <vornix-bitmaps> <vornix> <source dir>
 set -eu
 step=$1
@@ -397,3 +399,21 @@ sed -n '/^\.SH EXAMPLES/,/^\.SH SEE ALSO/p' "$source/doc/vornix-bitmaps.1" |
 [ "$(wc -l < examples.sh)" -eq 4 ] || { cat examples.sh; fail "the manual page's examples changed"; }
 PATH="$(dirname "$step"):$PATH" sh -e examples.sh
 grep -q "X(ring, bitmap00.*" build/icons/bitmap_names.h || fail "the manual page's last example failed"
+
+# Small C compilers take the output too: the blocks, the names header and
+# its checks, with an image among the bitmaps.
+mkdir small
+"$step" -o small checker.bin smiley.bin "$source/examples/images/heart.png" 2> /dev/null
+cat > small/use.c <<'EOF'
+#define BYTE static const unsigned char
+#include "bitmap.inc"
+#include "bitmap_names.h"
+int total(void) { return checker_size + smiley_size + heart_size + checker_bitmap[0]; }
+EOF
+if command -v tcc > /dev/null; then
+  (cd small && tcc -c use.c -o use.o) || fail "tcc refused bitmap.inc and bitmap_names.h"
+fi
+if command -v sdcc > /dev/null; then
+  (cd small && sdcc --std-c99 -c use.c > log 2>&1) ||
+    { cat small/log; fail "sdcc refused bitmap.inc and bitmap_names.h"; }
+fi
