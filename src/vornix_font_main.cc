@@ -4,6 +4,7 @@
 // directory OUTPUT; with --gfx NAME also NAME.h, the Adafruit GFX form.
 //   vornix-font FONT --size PX [options] OUTPUT
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,17 +306,29 @@ int main(int argc, char* argv[]) {
   Output outputs[4];
   const std::size_t count = names.size();
   std::size_t failed = count;
-  if (!write_bitmaps(outputs[0], names[0], bitmaps)) failed = 0;
+  int error = 0;
+  if (!write_bitmaps(outputs[0], names[0], bitmaps)) {
+    failed = 0;
+    error = errno;
+  }
   for (std::size_t i = 1; i < count && failed == count; ++i) {
-    if (!write_text_file(outputs[i], names[i], texts[i - 1])) failed = i;
+    if (!write_text_file(outputs[i], names[i], texts[i - 1])) {
+      failed = i;
+      error = errno;
+    }
   }
   if (failed != count) {
     for (std::size_t i = 0; i < failed; ++i) rollback_output(outputs[i]);
   } else {
+    errno = 0;
     failed = commit_outputs(outputs, count);
+    error = errno;
   }
   if (failed != count) {
-    print_error(names[failed].c_str(), "cannot be written");
+    const std::string text =
+        std::string("cannot be written: ") +
+        (error != 0 ? std::strerror(error) : "write error");
+    print_error(names[failed].c_str(), text.c_str());
     return kNotWritten;
   }
   return 0;

@@ -666,8 +666,8 @@ def refusal_cases(program, work, source):
              os.listdir(out))
     # The output directory cannot be written: status 3, naming the file.
     done = program.run(["small.ttf", "--size", "9", "--range", "0x41", "no/such/dir"], work)
-    if done.returncode != 3 or "no/such/dir/bitmap.inc: cannot be written" not in \
-            program.text(done.stderr).decode():
+    if done.returncode != 3 or "no/such/dir/bitmap.inc: cannot be written: No such file " \
+            "or directory" not in program.text(done.stderr).decode():
         fail("an unwritable output: status %d: %s" % (done.returncode, done.stderr))
 
 
