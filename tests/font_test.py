@@ -61,8 +61,15 @@ class Program:
 
     def run(self, args, cwd, native=False):
         command = [self.native] if native else self.command
-        return subprocess.run(command + args, cwd=cwd, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE)
+        # wine itself now and then fails to start a process under load
+        # ("failed to map the shared user data"), before any of the
+        # program runs: such a start is tried again, twice at most.
+        for _ in range(3):
+            done = subprocess.run(command + args, cwd=cwd, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+            if done.returncode == 0 or b"failed to map the shared user data" not in done.stderr:
+                return done
+        return done
 
     def text(self, data):
         """A text file's bytes as on POSIX."""

@@ -1191,6 +1191,16 @@ class Program:
         self.native = native
 
     def run(self, args, cwd):
+        # wine itself now and then fails to start a process under load
+        # ("failed to map the shared user data"), before any of the
+        # program runs: such a start is tried again, twice at most.
+        for _ in range(3):
+            result = self.run_once(args, cwd)
+            if result[0] == 0 or not any(line in result[2] for line in WINE_START_FAILURES):
+                return result
+        return result
+
+    def run_once(self, args, cwd):
         # Files, not pipes: a wine server started by the run keeps its
         # descriptors open after the program has ended.
         with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
@@ -1201,6 +1211,11 @@ class Program:
             # Windows writes its text streams with CRLF line ends.
             return (status, stdout.read().replace(b"\r\n", b"\n").decode(),
                     stderr.read().replace(b"\r\n", b"\n").decode())
+
+
+# What wine prints when it could not start a process at all.
+WINE_START_FAILURES = ("err:virtual:virtual_alloc_first_teb",
+                       "failed to map the shared user data")
 
 
 NO_INK = ("no pixel is ink (each is as light as the threshold or lighter, or "
@@ -1404,7 +1419,11 @@ def check_compressed(program, work, path, layout, method, raw=None, always=True)
     # An index layout takes the colours of any image with a quantizer.
     quantize = ["--quantize", "median-cut"] if LAYOUTS[layout][2] == "index" else []
     if raw is None:
-        program.run(["--format", layout] + quantize + [path, raw_path], work)
+        status, _, stderr = program.run(["--format", layout] + quantize + [path, raw_path],
+                                        work)
+        if status != 0:
+            fail("%s: the raw conversion: status %d, stderr %r" % (label, status, stderr))
+            return
         with open(raw_path, "rb") as raw_file:
             raw = raw_file.read()
     args = (["--format", layout, "--compress", method] + quantize +
