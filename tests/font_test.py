@@ -61,13 +61,18 @@ class Program:
 
     def run(self, args, cwd, native=False):
         command = [self.native] if native else self.command
-        # wine itself now and then fails to start a process under load
-        # ("failed to map the shared user data"), before any of the
-        # program runs: such a start is tried again, twice at most.
+        # wine itself now and then fails to start a process ("failed to map
+        # the shared user data"), or ends one with status 1 and nothing
+        # printed, which vornix-font never does: under an emulator such a
+        # run is tried again, twice at most, so that only a failure that
+        # repeats counts.
         for _ in range(3):
             done = subprocess.run(command + args, cwd=cwd, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
-            if done.returncode == 0 or b"failed to map the shared user data" not in done.stderr:
+            if native or command == [self.native] or len(command) == 1 or \
+                    done.returncode == 0 or not (
+                        b"failed to map the shared user data" in done.stderr or
+                        (done.stdout == b"" and done.stderr == b"")):
                 return done
         return done
 

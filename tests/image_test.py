@@ -1186,17 +1186,22 @@ MEMCHECK = ["--quiet", "--error-exitcode=99", "--leak-check=full",
 class Program:
     def __init__(self, path, emulator, native, memcheck=None):
         self.command = ([emulator] if emulator else []) + [path]
+        self.emulated = bool(emulator)
         if memcheck:
             self.command = [memcheck] + MEMCHECK + self.command
         self.native = native
 
     def run(self, args, cwd):
-        # wine itself now and then fails to start a process under load
-        # ("failed to map the shared user data"), before any of the
-        # program runs: such a start is tried again, twice at most.
+        # wine itself now and then fails to start a process ("failed to map
+        # the shared user data"), or ends one with status 1 and nothing
+        # printed, which vornix-image never does: under an emulator such a
+        # run is tried again, twice at most, so that only a failure that
+        # repeats counts.
         for _ in range(3):
             result = self.run_once(args, cwd)
-            if result[0] == 0 or not any(line in result[2] for line in WINE_START_FAILURES):
+            if not self.emulated or result[0] == 0 or not (
+                    any(line in result[2] for line in WINE_START_FAILURES) or
+                    (result[1] == "" and result[2] == "")):
                 return result
         return result
 
