@@ -195,6 +195,16 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
   return true;
 }
 
+// Refuses, with a message, a file larger than any image taken.
+bool check_file_size(std::size_t size, char* message,
+                     std::size_t message_size) {
+  if (size <= kImageFileLimit) return true;
+  std::snprintf(message, message_size,
+                "larger than %zu bytes, the most an image file may have",
+                kImageFileLimit);
+  return false;
+}
+
 }  // namespace
 
 bool decode_image(const unsigned char* bytes, std::size_t size,
@@ -208,12 +218,7 @@ bool decode_image(const unsigned char* bytes, std::size_t size,
                   "not an image in a format taken (PNG, GIF, BMP, JPEG, PNM)");
     return false;
   }
-  if (size > kImageFileLimit) {
-    std::snprintf(message, message_size,
-                  "larger than %zu bytes, the most an image file may have",
-                  kImageFileLimit);
-    return false;
-  }
+  if (!check_file_size(size, message, message_size)) return false;
   if (std::strcmp(format, "PNM") == 0) {
     return decode_pnm(bytes, size, options, pixels, message, message_size);
   }
@@ -268,12 +273,7 @@ bool prepare_frames(const unsigned char* bytes, std::size_t size,
                   format != nullptr ? format : "no image in a format taken");
     return false;
   }
-  if (size > kImageFileLimit) {
-    std::snprintf(message, message_size,
-                  "larger than %zu bytes, the most an image file may have",
-                  kImageFileLimit);
-    return false;
-  }
+  if (!check_file_size(size, message, message_size)) return false;
   std::vector<GifFrame> frames;
   ImageFacts facts;
   if (!check_image_structure(bytes, size, options, facts, message,

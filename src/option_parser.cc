@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-Argument next_argument(ArgumentCursor& cursor, const OptionSpec* specs,
+Argument next_argument(ArgumentCursor& cursor, const OptionForm* forms,
                        std::size_t spec_count) {
   if (cursor.at >= cursor.argc) return {ArgumentKind::kEnd, -1, nullptr};
   const char* arg = cursor.argv[cursor.at++];
   if (!cursor.options_done && std::strcmp(arg, "--") == 0) {
     cursor.options_done = true;
-    return next_argument(cursor, specs, spec_count);
+    return next_argument(cursor, forms, spec_count);
   }
   if (cursor.options_done || arg[0] != '-' || arg[1] == '\0') {
     return {ArgumentKind::kOperand, -1, arg};
@@ -20,13 +20,13 @@ Argument next_argument(ArgumentCursor& cursor, const OptionSpec* specs,
                                  ? static_cast<std::size_t>(equals - arg)
                                  : std::strlen(arg);
   for (std::size_t i = 0; i < spec_count; ++i) {
-    const OptionSpec& spec = specs[i];
-    if (std::strlen(spec.name) != length ||
-        std::strncmp(spec.name, arg, length) != 0) {
+    const OptionForm& form = forms[i];
+    if (std::strlen(form.name) != length ||
+        std::strncmp(form.name, arg, length) != 0) {
       continue;
     }
     const int option = static_cast<int>(i);
-    if (!spec.takes_value) {
+    if (!form.takes_value) {
       if (equals != nullptr) return {ArgumentKind::kUnwantedValue, option, arg};
       return {ArgumentKind::kOption, option, nullptr};
     }

@@ -9,16 +9,16 @@
 
 // One option a program takes: its name as typed ("-o", "--format") and
 // whether a value follows it.
-struct OptionSpec {
+struct OptionForm {
   const char* name;
   bool takes_value;
 };
 
 enum class ArgumentKind {
-  kOption,        // `option` is an index into the specs, `value` its value
+  kOption,        // `option` is an index into the forms, `value` its value
   kOperand,       // `value` is the operand
   kEnd,           // no arguments left
-  kUnknown,       // `value` is the argument, no option of the specs
+  kUnknown,       // `value` is the argument, no option of the forms
   kMissingValue,  // `option` takes a value and none followed
   kUnwantedValue  // `option` is a flag, given "=value"
 };
@@ -37,8 +37,8 @@ struct ArgumentCursor {
   bool options_done = false;
 };
 
-// The next argument of `cursor` by the options `specs`. Reports nothing.
-Argument next_argument(ArgumentCursor& cursor, const OptionSpec* specs,
+// The next argument of `cursor` by the options `forms`. Reports nothing.
+Argument next_argument(ArgumentCursor& cursor, const OptionForm* forms,
                        std::size_t spec_count);
 
 #endif  // VORNIX_OPTION_PARSER_H_

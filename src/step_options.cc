@@ -58,7 +58,7 @@ enum Option {
 };
 
 // In the order of enum Option.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionForm kOptions[] = {
     {"-o", true},
     {"--names-header", true},
     {"--list", true},
@@ -207,11 +207,11 @@ bool take_value(int option, const std::string& value, bool raw,
 
 StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   // The step's own options, then those of the images.
-  std::vector<OptionSpec> specs(std::begin(kOptions), std::end(kOptions));
+  std::vector<OptionForm> forms(std::begin(kOptions), std::end(kOptions));
   std::size_t image_count = 0;
   const ImageOption* image_list = image_option_list(image_count);
   for (std::size_t i = 0; i < image_count; ++i) {
-    specs.push_back({image_list[i].name, image_list[i].value != nullptr});
+    forms.push_back({image_list[i].name, image_list[i].value != nullptr});
   }
   ArgumentCursor cursor{argc, argv};
   bool raw = false;
@@ -219,11 +219,11 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   bool layout_given = false;
   std::string usage_problem;
   for (;;) {
-    const Argument argument = next_argument(cursor, specs.data(), specs.size());
+    const Argument argument = next_argument(cursor, forms.data(), forms.size());
     if (argument.kind == ArgumentKind::kEnd) break;
     const char* name =
         argument.option >= 0
-            ? specs[static_cast<std::size_t>(argument.option)].name
+            ? forms[static_cast<std::size_t>(argument.option)].name
             : "";
     if (argument.kind == ArgumentKind::kOperand) {
       options.inputs.push_back({argument.value, raw});

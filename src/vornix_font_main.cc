@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
     kSourceSuffix,
     kHelp
   };
-  constexpr OptionSpec kOptions[] = {
+  constexpr OptionForm kOptions[] = {
       {"--size", true},          {"--range", true}, {"--format", true},
       {"--missing", true},       {"--gfx", true},   {"--compile", true},
       {"--source-suffix", true}, {"--help", false}};

@@ -92,18 +92,18 @@ int main(int argc, char* argv[]) {
   int file_count = 0;
   const char* preview = nullptr;
   // The image options from their table, --preview and --help.
-  std::vector<OptionSpec> specs;
+  std::vector<OptionForm> forms;
   std::size_t image_count = 0;
   const ImageOption* image_table = image_option_list(image_count);
   for (std::size_t i = 0; i < image_count; ++i)
-    specs.push_back({image_table[i].name, image_table[i].value != nullptr});
-  const int preview_option = static_cast<int>(specs.size());
-  specs.push_back({"--preview", true});
-  const int help = static_cast<int>(specs.size());
-  specs.push_back({"--help", false});
+    forms.push_back({image_table[i].name, image_table[i].value != nullptr});
+  const int preview_option = static_cast<int>(forms.size());
+  forms.push_back({"--preview", true});
+  const int help = static_cast<int>(forms.size());
+  forms.push_back({"--help", false});
   ArgumentCursor cursor{argc, argv};
   for (;;) {
-    const Argument argument = next_argument(cursor, specs.data(), specs.size());
+    const Argument argument = next_argument(cursor, forms.data(), forms.size());
     if (argument.kind == ArgumentKind::kEnd) break;
     switch (argument.kind) {
       case ArgumentKind::kOperand:
@@ -116,9 +116,9 @@ int main(int argc, char* argv[]) {
       case ArgumentKind::kUnknown:
         return usage_error("unknown option ", argument.value);
       case ArgumentKind::kUnwantedValue:
-        return usage_error("no value goes with ", specs[argument.option].name);
+        return usage_error("no value goes with ", forms[argument.option].name);
       case ArgumentKind::kMissingValue:
-        return usage_error("a value must follow ", specs[argument.option].name);
+        return usage_error("a value must follow ", forms[argument.option].name);
       default:
         break;
     }
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
       continue;
     }
     std::string problem;
-    if (!parse_image_option(specs[argument.option].name, argument.value,
+    if (!parse_image_option(forms[argument.option].name, argument.value,
                             options, problem)) {
       return usage_error(problem.c_str(), "");
     }

@@ -25,7 +25,7 @@ namespace {
 
 // --------------------------------------------------------- option grammar
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionForm kSpecs[] = {
     {"-o", true}, {"--format", true}, {"--invert", false}};
 
 // The arguments as the parser sees them, one token each:
