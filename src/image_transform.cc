@@ -147,17 +147,19 @@ struct Fitted {
   int x, y;  // where it lies in the result (contain), or the window (cover)
 };
 
-Fitted fit_size(const ImageTransform& t, std::uint64_t width,
-                std::uint64_t height) {
+// The sides a width x height image is scaled to before contain pads it or
+// cover cuts its window.
+void scaled_sides(const ImageTransform& t, std::uint64_t width,
+                  std::uint64_t height, std::uint64_t& sw, std::uint64_t& sh) {
   const std::uint64_t w = static_cast<std::uint64_t>(t.resize_width);
   const std::uint64_t h = static_cast<std::uint64_t>(t.resize_height);
-  if (t.fit == Fit::kStretch) return {t.resize_width, t.resize_height, 0, 0};
+  sw = w;
+  sh = h;
+  if (t.fit == Fit::kStretch) return;
   // The side that sets the scale: for contain the one whose ratio (target
   // over image) is smaller, for cover the larger; the other side rounds to
   // the nearest pixel.
   const bool width_limits = (w * height <= h * width) != (t.fit == Fit::kCover);
-  std::uint64_t sw = w;
-  std::uint64_t sh = h;
   if (width_limits) {
     sh = (height * w * 2 + width) / (width * 2);
   } else {
@@ -165,6 +167,17 @@ Fitted fit_size(const ImageTransform& t, std::uint64_t width,
   }
   if (sw == 0) sw = 1;
   if (sh == 0) sh = 1;
+}
+
+// Cover scales one side past its target by the image's ratio of sides;
+// the resampler places its window exactly up to this side.
+constexpr std::uint64_t kScaledSideLimit = std::uint64_t{1} << 22;
+
+Fitted fit_size(const ImageTransform& t, std::uint64_t width,
+                std::uint64_t height) {
+  std::uint64_t sw = 0;
+  std::uint64_t sh = 0;
+  scaled_sides(t, width, height, sw, sh);
   const int scaled_width = static_cast<int>(sw);
   const int scaled_height = static_cast<int>(sh);
   if (t.fit == Fit::kContain) {
@@ -233,43 +246,41 @@ bool resize(Pixels& pixels, const ImageTransform& t, char* message,
                             static_cast<std::uint64_t>(pixels.height));
   if (!shrink(pixels, f.scaled_width, f.scaled_height, message, message_size))
     return false;
+  // Stretch and contain make the whole scaled image; cover only the window
+  // it keeps, however far the scaled image reaches past it.
+  const bool cover = t.fit == Fit::kCover;
+  const Resample r = {f.scaled_width,
+                      f.scaled_height,
+                      cover ? f.x : 0,
+                      cover ? f.y : 0,
+                      cover ? t.resize_width : f.scaled_width,
+                      cover ? t.resize_height : f.scaled_height};
   auto* scaled = static_cast<unsigned char*>(
-      std::malloc(static_cast<std::size_t>(f.scaled_width) *
-                  static_cast<std::size_t>(f.scaled_height) * 4));
+      std::malloc(static_cast<std::size_t>(r.width) *
+                  static_cast<std::size_t>(r.height) * 4));
   if (scaled == nullptr) return out_of_memory(message, message_size);
-  if (!resample_pixels(pixels, scaled, f.scaled_width, f.scaled_height)) {
+  if (!resample_pixels(pixels, r, scaled)) {
     std::free(scaled);
     return out_of_memory(message, message_size);
   }
   std::free(pixels.rgba);
   pixels.rgba = scaled;
-  pixels.width = f.scaled_width;
-  pixels.height = f.scaled_height;
-  if (t.fit == Fit::kStretch) return true;
-  // Contain pads with transparent pixels, cover keeps the middle.
-  const int scaled_width = f.scaled_width;
-  const int scaled_height = f.scaled_height;
-  const bool pad = t.fit == Fit::kContain;
+  pixels.width = r.width;
+  pixels.height = r.height;
+  if (t.fit != Fit::kContain) return true;
+  // Contain pads with transparent pixels.
   const std::size_t count = static_cast<std::size_t>(t.resize_width) *
                             static_cast<std::size_t>(t.resize_height) * 4;
   auto* out = static_cast<unsigned char*>(std::calloc(count, 1));
   if (out == nullptr) return out_of_memory(message, message_size);
-  for (int y = 0; y < t.resize_height; ++y) {
-    for (int x = 0; x < t.resize_width; ++x) {
-      const int sx = pad ? x - f.x : x + f.x;
-      const int sy = pad ? y - f.y : y + f.y;
-      if (sx < 0 || sy < 0 || sx >= scaled_width || sy >= scaled_height)
-        continue;
-      std::memcpy(out + (static_cast<std::size_t>(y) *
-                             static_cast<std::size_t>(t.resize_width) +
-                         static_cast<std::size_t>(x)) *
-                            4,
-                  pixels.rgba + (static_cast<std::size_t>(sy) *
-                                     static_cast<std::size_t>(scaled_width) +
-                                 static_cast<std::size_t>(sx)) *
-                                    4,
-                  4);
-    }
+  for (int y = 0; y < r.height; ++y) {
+    std::memcpy(out + (static_cast<std::size_t>(y + f.y) *
+                           static_cast<std::size_t>(t.resize_width) +
+                       static_cast<std::size_t>(f.x)) *
+                          4,
+                scaled + static_cast<std::size_t>(y) *
+                             static_cast<std::size_t>(r.width) * 4,
+                static_cast<std::size_t>(r.width) * 4);
   }
   std::free(pixels.rgba);
   pixels.rgba = out;
@@ -331,6 +342,20 @@ bool transformed_size(const ImageTransform& t, int orientation,
     height = side;
   }
   if (t.resize_width > 0) {
+    std::uint64_t sw = 0;
+    std::uint64_t sh = 0;
+    scaled_sides(t, width, height, sw, sh);
+    if (sw > kScaledSideLimit || sh > kScaledSideLimit) {
+      std::snprintf(message, message_size,
+                    "--fit cover scales its %llu x %llu pixels to %llu x %llu, "
+                    "a side longer than %llu",
+                    static_cast<unsigned long long>(width),
+                    static_cast<unsigned long long>(height),
+                    static_cast<unsigned long long>(sw),
+                    static_cast<unsigned long long>(sh),
+                    static_cast<unsigned long long>(kScaledSideLimit));
+      return false;
+    }
     width = static_cast<std::uint64_t>(t.resize_width);
     height = static_cast<std::uint64_t>(t.resize_height);
   }

@@ -27,9 +27,19 @@ bool transforms_shrink(const ImageTransform& transform);
 bool transform_pixels(Pixels& pixels, const ImageTransform& transform,
                       int orientation, char* message, std::size_t message_size);
 
-// Resamples `pixels` into `out`, width x height RGBA, with alpha-weighted
-// Catmull-Rom filtering (image_resize.cc). False when memory runs out.
-bool resample_pixels(const Pixels& pixels, unsigned char* out, int width,
-                     int height);
+// A resampling: the image scaled to scaled_width x scaled_height, of which
+// the window width x height at x, y is made.
+struct Resample {
+  int scaled_width, scaled_height;
+  int x, y;
+  int width, height;
+};
+
+// Resamples `pixels` into `out`, the window's RGBA pixels, with
+// alpha-weighted Catmull-Rom filtering (image_resize.cc). Only the window
+// is computed, so a window of a huge scaling costs what the window does.
+// False when memory runs out.
+bool resample_pixels(const Pixels& pixels, const Resample& resample,
+                     unsigned char* out);
 
 #endif  // VORNIX_IMAGE_TRANSFORM_H_

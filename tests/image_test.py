@@ -855,18 +855,26 @@ def check_orientation(program, work, cases):
         check_conversion(program, work, name, name, rows, "gray8", ["--orient"])
 
 
-def check_resized(program, work, source, sizes):
+def check_resized(program, work, source, sizes, cover=None):
     """A smooth opaque image of `source` sides resized to each of `sizes`,
-    against PIL's bicubic filter."""
+    against PIL's bicubic filter; with `cover`, the scaled sides the fit
+    gives, of which the middle window of `sizes` must be made."""
     width, height = source
     smooth = Image.new("RGB", source)
     smooth.putdata([(x * 240 // width, y * 240 // height, (x * 120 // width + y * 120 // height))
                     for y in range(height) for x in range(width)])
     smooth.save(os.path.join(work, "smooth.png"))
-    for size in sizes:
-        status, _, stderr = program.run(["--format", "rgb888", "--resize", "%dx%d" % size,
-                                         "smooth.png", "smooth.bin"], work)
-        want = list(smooth.resize(size, Image.BICUBIC).getdata())
+    for n, size in enumerate(sizes):
+        fit = ["--fit", "cover"] if cover else []
+        status, _, stderr = program.run(["--format", "rgb888", "--resize", "%dx%d" % size] +
+                                        fit + ["smooth.png", "smooth.bin"], work)
+        if cover:
+            scaled = cover[n]
+            x, y = (scaled[0] - size[0]) // 2, (scaled[1] - size[1]) // 2
+            want = list(smooth.resize(scaled, Image.BICUBIC).crop(
+                (x, y, x + size[0], y + size[1])).getdata())
+        else:
+            want = list(smooth.resize(size, Image.BICUBIC).getdata())
         with open(os.path.join(work, "smooth.bin"), "rb") as result:
             data = result.read()
         got = [tuple(data[16 + i * 3:19 + i * 3]) for i in range(len(want))]
@@ -884,6 +892,12 @@ def check_resize(program, work):
     for source, sizes in (((40, 30), ((20, 15), (64, 48), (40, 10), (7, 30))),
                           ((320, 240), ((16, 12), (64, 3), (160, 60)))):
         check_resized(program, work, source, sizes)
+    # Cover resamples the window it keeps alone, however long the scaled
+    # side: 40 x 30 scaled to 27 x 20 (window at 3, 0), 3 x 3000 to
+    # 10 x 10000 and 4 x 4000 to 4 x 4000 (windows in the middle).
+    check_resized(program, work, (40, 30), ((20, 20),), cover=((27, 20),))
+    check_resized(program, work, (3, 3000), ((10, 10), (4, 4)),
+                  cover=((10, 10000), (4, 4000)))
     halves = Image.new("RGBA", (8, 8))
     halves.putdata([(255, 0, 0, 0) if x < 4 else (0, 0, 255, 255)
                     for y in range(8) for x in range(8)])
@@ -1983,6 +1997,10 @@ def refusals(work, cases):
           "out.bin"], 2,
          "vornix-image: long.png: a strip of 11000 x 1 pixels are 33000 bytes in rgb888, "
          "more than the 32768 bytes a bitmap holds\n"),
+        (["--resize", "240x240", "--fit", "cover",
+          write("needle.png", png_file(1, 60000, 8, 0, [b"\x80"] * 60000)), "out.bin"], 2,
+         "vornix-image: needle.png: --fit cover scales its 1 x 60000 pixels to "
+         "240 x 14400000, a side longer than 4194304\n"),
         (["--resize", "10x10", "huge.png", "out.bin"], 2,
          "vornix-image: huge.png: 100000 x 100000 pixels, more than the 67108864 an image "
          "may have\n"),
