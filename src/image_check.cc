@@ -622,6 +622,9 @@ bool check_jpeg_markers(const unsigned char* bytes, std::size_t size,
     while (at < size && bytes[at] == 0xff) ++at;  // fill bytes
     if (at >= size) return truncated();
     const unsigned char marker = bytes[at++];
+    // The library makes a grey image of a progressive frame no scan codes.
+    if (marker == 0xd9 && scans == 0)
+      return damaged("an end-of-image marker before any scan", at - 2);
     if (marker == 0xd9) return true;
     if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
     if (marker == 0x00) return damaged("a stuffed zero outside a scan", at - 2);

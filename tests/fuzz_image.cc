@@ -89,6 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     options.background[0] = options.background[1] = options.background[2] = 0;
   }
   std::vector<unsigned char> file(bytes + 4, bytes + size);
+  // A GIF's screen is the one size a few bytes can make large: every other
+  // format needs data for its pixels. The work on a large image is that of
+  // its pixels, which the image tests measure; the fuzzer keeps to screens
+  // of a million pixels (64 Ki for frames, each composited on the whole
+  // screen), so that a timeout here is work out of proportion to the image.
+  if (file.size() >= 10 && std::memcmp(file.data(), "GIF", 3) == 0) {
+    const std::uint64_t screen =
+        static_cast<std::uint64_t>(file[6] | file[7] << 8) *
+        static_cast<std::uint64_t>(file[8] | file[9] << 8);
+    if (screen > ((bytes[3] & 0x80) != 0 && (bytes[0] & 0x80) != 0
+                      ? std::uint64_t{1} << 16
+                      : std::uint64_t{1} << 20)) {
+      return 0;
+    }
+  }
   if ((bytes[2] & 0x80) != 0) fix_png_checksums(file);
 
   constexpr int kTurns[] = {0, 90, 180, 270};

@@ -1864,6 +1864,11 @@ def refusals(work, cases):
         ([write("no_dqt.jpg", no_dqt), "out.bin"], 2,
          "vornix-image: no_dqt.jpg: damaged JPEG file: a scan with an undefined quantization "
          "table at byte %d\n" % no_dqt_sos),
+        # A frame and its tables but no scan: the library would make it grey.
+        ([write("no_scan.jpg", progressive[:jpeg_segments(progressive)[-1][1]] + b"\xff\xd9"),
+          "out.bin"], 2,
+         "vornix-image: no_scan.jpg: damaged JPEG file: an end-of-image marker before any scan "
+         "at byte %d\n" % jpeg_segments(progressive)[-1][1]),
         ([write("many_scans.jpg", many_scans), "out.bin"], 2,
          "vornix-image: many_scans.jpg: damaged JPEG file: more than 100 scans for its 1 "
          "components at byte %d\n" % scan_101),
