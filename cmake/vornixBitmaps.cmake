@@ -22,8 +22,8 @@
 # a name of its own: <name>_bitmap, <name>_width, <name>_height and
 # <name>_size, VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
 # X(name, data, width, height, size) for every bitmap in index order. The
-# names are made by vornix-bitmaps (see its manual page); NAMES gives them
-# instead, one per file, and RENAME gives one bitmap another name
+# names are made by vornix-bitmaps (see its manual page); NAMES gives the
+# first files, in order, names of their own instead, and RENAME gives one bitmap another name
 # (RENAME sun=sun_icon). The generated headers name the set, SET or the
 # target's name by default, so that a source can check that the headers it
 # includes are its target's own (vornix-bitmaps(1), --set).
@@ -174,14 +174,8 @@ function(vornix_add_bitmaps target)
     list(APPEND image_arguments --compress-always)
   endif()
 
-  # NAMES counts its values, whatever they say.
-  list(LENGTH arg_UNPARSED_ARGUMENTS count)
-  if(DEFINED arg_NAMES OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
-    list(LENGTH arg_NAMES given_count)
-    if(NOT given_count EQUAL count)
-      message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
-                          "bitmaps; give one name for each bitmap, in the same order")
-    endif()
+  if("NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${where}: NAMES needs a value")
   endif()
 
   # Characters the generated build files cannot carry are refused here,
@@ -255,14 +249,27 @@ function(vornix_add_bitmaps target)
   set(inc "${dir}/bitmap.inc")
   file(MAKE_DIRECTORY "${dir}")
   set(list_file "${dir}/bitmaps-$<CONFIG>.list")
-  list(JOIN bitmaps "\n" content)
+  # NAMES go into the list, each before its file; the step refuses any
+  # left over after the last.
+  set(entries "")
+  set(names "${arg_NAMES}")
+  foreach(bitmap IN LISTS bitmaps)
+    list(LENGTH names left)
+    if(left GREATER 0)
+      list(POP_FRONT names name)
+      list(APPEND entries "--name ${name}")
+    endif()
+    list(APPEND entries "${bitmap}")
+  endforeach()
+  list(TRANSFORM names PREPEND "--name ")
+  list(APPEND entries ${names})
+  list(JOIN entries "\n" content)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
   # The image options in a file that changes only with them, so that every
   # build tool converts again when they do.
   set(options_file "${dir}/image-options.txt")
   file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
-  set(name_arguments "${arg_NAMES}")
-  list(TRANSFORM name_arguments PREPEND "--name;")
+  set(name_arguments "")
   # RENAME and SET are the step's to check, as it checks every name.
   foreach(rename IN LISTS arg_RENAME)
     list(APPEND name_arguments --rename "${rename}")
@@ -360,8 +367,8 @@ function(_vornix_bitmaps_step target dir list_file program program_target
     VERBATIM)
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
-            ${image_arguments}
+    COMMAND "${program}" -o "${dir}" ${image_arguments} --list "${list_file}"
+            ${name_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DEPENDS ${bitmaps} "${list_file}" ${inputs} "${program}"
     COMMENT "Converting bitmaps for ${target}"

@@ -20,7 +20,7 @@
 # line); the set's own wins. The variables, all but BITMAPS optional:
 #
 #   BITMAPS      the bitmap files and images, in order
-#   NAMES        a name for each bitmap, in order, instead of its file's
+#   NAMES        names for the first bitmaps, in order, instead of their files'
 #   RENAME       OLD=NEW words, each renaming one bitmap
 #   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND, DITHER,
 #   PALETTE_FORMAT, QUANTIZE, PALETTE, COMPRESS, COMPRESS_ALWAYS (any value)

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "block_names.h"
+#include "layout_table.h"
 
 namespace {
 
@@ -28,6 +29,21 @@ bool is_word_char(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* const kSuffixes[] = {"_bitmap", "_width", "_height", "_size"};
+// The macros a header defines for a bitmap beyond those of its block.
+const char* const kFactSuffixes[] = {"_raw_size", "_layout"};
+// The macros of the table of an image cut into parts.
+const char* const kPartSuffixes[] = {"_part_count", "_parts"};
+
+// The macro that stands for the layout `name`: VORNIX_LAYOUT_RGB565_BE.
+std::string layout_macro(const char* name) {
+  std::string macro = "VORNIX_LAYOUT_";
+  for (const char* c = name; *c != '\0'; ++c) {
+    macro += *c == '-'                ? '_'
+             : *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A')
+                                      : *c;
+  }
+  return macro;
+}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -95,8 +111,16 @@ bool check_names(const std::vector<std::string>& paths,
   std::unordered_map<std::string, int> macros;
   macros.emplace("VORNIX_BITMAP_COUNT", -1);
   macros.emplace("VORNIX_BITMAPS", -1);
+  std::size_t rows = 0;
+  const LayoutRow* row = layout_rows(rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    macros.emplace(layout_macro(row[i].name), -1);
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (const char* suffix : kSuffixes) {
+      macros.emplace(names[i] + suffix, static_cast<int>(i));
+    }
+    for (const char* suffix : kFactSuffixes) {
       macros.emplace(names[i] + suffix, static_cast<int>(i));
     }
   }
@@ -139,6 +163,84 @@ bool check_names(const std::vector<std::string>& paths,
     }
   }
   return true;
+}
+
+bool check_part_names(const std::vector<std::string>& names,
+                      const std::vector<std::string>& bitmap_paths,
+                      const std::vector<PartTable>& parts,
+                      const std::vector<std::string>& paths,
+                      std::string& problem) {
+  std::unordered_map<std::string, std::size_t> tables;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto other = tables.emplace(parts[i].name, i);
+    if (!other.second) {
+      problem = paths[other.first->second] + " and " + paths[i] +
+                " are both cut into the parts of " + quoted(parts[i].name);
+      break;
+    }
+    for (const char* suffix : kPartSuffixes) {
+      const std::string macro = parts[i].name + suffix;
+      for (std::size_t b = 0; b < names.size() && problem.empty(); ++b) {
+        if (names[b] != macro) continue;
+        problem = "the name " + quoted(macro) + " of " + bitmap_paths[b] +
+                  " is a macro of bitmap_names.h, defined for the parts of " +
+                  paths[i];
+      }
+    }
+    if (!problem.empty()) break;
+  }
+  if (problem.empty()) return true;
+  problem +=
+      "; rename the file, or give the bitmap another name (NAME in CMake, "
+      "--name or --rename for vornix-bitmaps)";
+  return false;
+}
+
+std::string part_name(const std::string& image, int number) {
+  return image + "_" + std::to_string(number);
+}
+
+std::string layout_constants(const HeaderFacts& facts) {
+  if (facts.layouts.empty()) return "";
+  std::size_t rows = 0;
+  const LayoutRow* row = layout_rows(rows);
+  std::string text;
+  for (std::size_t i = 0; i < rows; ++i) {
+    text += "#define " + layout_macro(row[i].name) + " " +
+            std::to_string(i + 1) + "\n";
+  }
+  return text;
+}
+
+std::string fact_defines(const std::string& name, std::size_t index,
+                         std::size_t column, const HeaderFacts& facts) {
+  std::string text;
+  if (index < facts.raw_sizes.size()) {
+    text += raw_size_define(name, column, facts.raw_sizes[index]);
+  }
+  if (index < facts.layouts.size() && facts.layouts[index] != nullptr) {
+    const std::string macro = name + "_layout";
+    text += "#define " + macro;
+    text.append(column > macro.size() ? column - macro.size() : 1, ' ');
+    text += layout_macro(facts.layouts[index]) + "\n";
+  }
+  return text;
+}
+
+std::string part_tables(const std::vector<std::string>& names,
+                        const std::vector<PartTable>& parts) {
+  std::string text;
+  for (const PartTable& table : parts) {
+    text += "#define " + table.name + "_part_count " +
+            std::to_string(table.details.size()) + "\n#define " + table.name +
+            "_parts(X)";
+    for (std::size_t i = 0; i < table.details.size(); ++i) {
+      text += " \\\n  X(" + names[table.first + i] + ", " +
+              std::to_string(table.details[i]) + ")";
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::string set_macros(const std::string& set) {
@@ -198,11 +300,10 @@ std::string raw_size_define(const std::string& name, std::size_t column,
 
 std::string names_header(const std::vector<std::string>& names,
                          const std::vector<BitmapShape>& shapes,
-                         const std::string& set,
-                         const std::vector<std::uint64_t>& raw_sizes) {
-  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+                         const std::string& set, const HeaderFacts& facts) {
+  const bool raw = !names.empty() && facts.raw_sizes.size() == names.size();
   const std::size_t column = macro_column(names, raw);
-  std::string defines;
+  std::string defines = layout_constants(facts);
   std::string entries;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string block = block_name(index);
@@ -214,7 +315,7 @@ std::string names_header(const std::vector<std::string>& names,
       if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
     }
-    if (raw) defines += raw_size_define(names[index], column, raw_sizes[index]);
+    defines += fact_defines(names[index], index, column, facts);
     entries += index == 0 ? "" : " \\\n";
     entries.append("  X(").append(names[index]);
     entries.append(", ").append(block);
@@ -241,5 +342,6 @@ std::string names_header(const std::vector<std::string>& names,
       "#else\n" + definitions + "#endif\n";
   return defines + "#define VORNIX_BITMAP_COUNT " +
          std::to_string(names.size()) + "\n#define VORNIX_BITMAPS(X) \\\n" +
-         entries + "\n" + set_macros(set) + check;
+         entries + "\n" + part_tables(names, facts.parts) + set_macros(set) +
+         check;
 }

@@ -88,9 +88,8 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--format bgra8888 --compress rle|$images/icon.png: 480 bytes of pixel data in bgra8888 are 493 bytes compressed with rle, more than raw (--compress-always stores them so)" \
             "--fit cover|--fit is for --resize, which is not given" \
             "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
-            "--tile 4x5|--tile makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
-            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
-            "--frames|--frames makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
+            "--tile 5x5|$images/icon.png: 12 x 10 pixels are not a whole number of 5 x 5 cells" \
+            "--tile 4x5 --tile-first 6|$images/icon.png: cells 6 to 6 asked for, but the sheet has 6 (0 to 5)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -109,6 +108,76 @@ mkdir "$tmp/turned"
 # shellcheck disable=SC2086
 cmp "$tmp/turned/bitmap.inc" "$(reference rgb565 $transforms)" ||
   fail "vornix-bitmaps $transforms: another bitmap.inc than vornix-image and vornix give"
+
+echo "-- vornix-bitmaps takes options for the files after them, and cuts images into parts"
+# sheet.png: 4 x 2 cells of 4 x 4; tall.png: 200 x 200, three strips in
+# rgb565; anim.gif: three frames of 100, 200 and 300 ms.
+/usr/bin/python3 - "$images" <<'PY'
+import sys
+from PIL import Image
+out = sys.argv[1]
+sheet = Image.new("L", (16, 8))
+sheet.putdata([255 if (x * 3 + y * 5) % 7 < 3 else 0 for y in range(8) for x in range(16)])
+sheet.save(out + "/sheet.png")
+tall = Image.new("RGB", (200, 200))
+tall.putdata([(x, y, (x * y) % 256) for y in range(200) for x in range(200)])
+tall.save(out + "/tall.png")
+frames = [Image.new("P", (6, 5), i) for i in range(3)]
+for i, frame in enumerate(frames):
+    frame.putpalette([0, 0, 0, 255, 255, 255, 90, 90, 90] + [0] * 759)
+    frame.putpixel((i, i), 1)
+frames[0].save(out + "/anim.gif", save_all=True, append_images=frames[1:],
+               duration=[100, 200, 300], disposal=1)
+PY
+cp "$images/icon.png" "$images/my icon.png"
+printf '%s\n' '--format gray4' 'my icon.png' '--reset' '--name font' '--tile 4x4' sheet.png \
+  > "$images/icons.list"
+# Each case: the step's arguments (in $images); the vornix-image runs, ','
+# between them, whose files vornix takes in order (a run's parts in theirs);
+# lines bitmap_names.h holds, ';' between them.
+while IFS='|' read -r arguments runs lines; do
+  rm -rf "$tmp/per" && mkdir -p "$tmp/per/ref"
+  # shellcheck disable=SC2086
+  (cd "$images" && "$step" -o "$tmp/per" $arguments) > "$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; fail "vornix-bitmaps $arguments"; }
+  set --
+  run=0
+  old_ifs=$IFS; IFS=,
+  for options in $runs; do
+    IFS=$old_ifs
+    run=$((run + 1))
+    case $options in
+      *.bin) set -- "$@" "$images/$options" ;;
+      *)
+        # shellcheck disable=SC2086
+        (cd "$images" && "$vornix_image" $options "$tmp/per/ref/$run.bin") > /dev/null ||
+          fail "vornix-image $options"
+        if [ -e "$tmp/per/ref/$run.bin" ]; then
+          set -- "$@" "$tmp/per/ref/$run.bin"
+        else
+          for part in $(cd "$tmp/per/ref" && ls -v "$run"-*.bin); do set -- "$@" "$tmp/per/ref/$part"; done
+        fi ;;
+    esac
+  done
+  IFS=$old_ifs
+  (cd "$tmp/per/ref" && "$vornix" "$@" > /dev/null)
+  cmp "$tmp/per/bitmap.inc" "$tmp/per/ref/bitmap.inc" ||
+    fail "vornix-bitmaps $arguments: another bitmap.inc than vornix-image and vornix give"
+  IFS=';'
+  for line in $lines; do
+    IFS=$old_ifs
+    grep -Eqx "$line" "$tmp/per/bitmap_names.h" ||
+      { cat "$tmp/per/bitmap_names.h"; fail "vornix-bitmaps $arguments: no line $line"; }
+  done
+  IFS=$old_ifs
+done <<CASES
+--format rgb565 icon.png --format mono logo.GIF smiley.bin|--format rgb565 icon.png,logo.GIF,smiley.bin|#define icon_layout +VORNIX_LAYOUT_RGB565;#define logo_layout +VORNIX_LAYOUT_MONO;#define VORNIX_LAYOUT_MONO 1
+--threshold 256 logo.GIF --invert --name dark logo.GIF|--threshold 256 logo.GIF,--threshold 256 --invert logo.GIF|  X\(dark, bitmap01, bitmap01Width, bitmap01Height, bitmap01Size\)
+--tile 4x4 --tile-first 2 sheet.png --reset icon.png|--tile 4x4 --tile-first 2 sheet.png,icon.png|#define sheet_part_count 6;#define sheet_parts\(X\) \\\\;  X\(sheet_2, 2\) \\\\;  X\(sheet_7, 7\);#define sheet_7_bitmap +bitmap05;#define icon_bitmap +bitmap06
+--format rgb565 --strips tall.png|--format rgb565 --strips tall.png|#define tall_part_count 3;  X\(tall_1, 81\) \\\\;  X\(tall_2, 162\);#define tall_2_height +bitmap02Height
+--frames --format gray2 anim.gif --reset --compress rle icon.png|--frames --format gray2 anim.gif,--compress rle icon.png|  X\(anim_0, 100\) \\\\;  X\(anim_2, 300\);#define anim_0_raw_size +10;#define anim_0_layout +VORNIX_LAYOUT_GRAY2
+--list icons.list|--format gray4 icon.png,--tile 4x4 sheet.png|#define my_icon_layout +VORNIX_LAYOUT_GRAY4;#define font_part_count 8;#define font_0_layout +VORNIX_LAYOUT_MONO
+CASES
 
 echo "-- vornix-bitmaps warns of an EXIF orientation it does not apply"
 /usr/bin/python3 - "$images/turned.jpg" <<'PY'
