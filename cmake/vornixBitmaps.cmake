@@ -110,9 +110,35 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET"
-                        "NAMES;RENAME;TARGETS")
+  # The groups: each GROUP to the next, its options and FILES.
+  set(call_arguments "")
+  set(empty_argument OFF)
+  set(groups 0)
+  set(group_arguments_0 "")
+  set(previous "")
+  # (A keyword's empty value reads as a keyword without one.)
+  set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
+  math(EXPR last "${ARGC} - 1")
+  if(last GREATER_EQUAL 1)
+    foreach(index RANGE 1 ${last})
+      set(argument "${ARGV${index}}")
+      if(argument STREQUAL "" AND NOT previous IN_LIST valued)
+        # A list drops it: an empty file name, refused below.
+        set(empty_argument ON)
+      elseif(argument STREQUAL "GROUP")
+        math(EXPR groups "${groups} + 1")
+        set(group_arguments_${groups} "")
+      elseif(groups EQUAL 0)
+        list(APPEND call_arguments "${argument}")
+      else()
+        list(APPEND group_arguments_${groups} "${argument}")
+      endif()
+      set(previous "${argument}")
+    endforeach()
+  endif()
+  cmake_parse_arguments(arg "COMPILE;INVERT;COMPRESS_ALWAYS;ORIENT;STRIPS;FRAMES"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET;CROP;ROTATE;FLIP;RESIZE;FIT;TILE;TILE_FIRST;TILE_COUNT"
+                        "NAMES;RENAME;TARGETS" "${call_arguments}")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -141,37 +167,37 @@ function(vornix_add_bitmaps target)
                         "has its bitmap.inc (${done}); give all of a target's bitmaps in "
                         "one call, or put a second set into a target of its own")
   endif()
-  if(NOT arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
-                        "after the target")
-  endif()
   # The image options go to the step as they are: vornix-bitmaps knows the
   # layouts and values and refuses a bad one, naming it.
-  set(image_arguments "")
   set(image_depends "")
-  foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE
-                           PALETTE COMPRESS)
-    if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
-      message(FATAL_ERROR "${where}: ${keyword} needs a value")
-    endif()
-    if(DEFINED arg_${keyword})
-      set(value "${arg_${keyword}}")
-      if(keyword STREQUAL "PALETTE")
-        # The palette file is an input of the step, from the caller's
-        # directory.
-        cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-        list(APPEND image_depends "${value}")
+  _vornix_image_options("${where}" image_arguments image_lines image_depends
+                        ${call_arguments})
+  # Each group: the call's image options, then its own, then its files, in
+  # the list; its NAMES name its first files.
+  set(group_entries "")
+  set(group_files "")
+  if(groups GREATER 0)
+    foreach(group RANGE 1 ${groups})
+      set(group_where "${where}: GROUP ${group}")
+      cmake_parse_arguments(group "" "" "FILES;NAMES" ${group_arguments_${group}})
+      if(NOT group_FILES)
+        message(FATAL_ERROR "${group_where}: no FILES given; give the group's files "
+                            "after FILES")
       endif()
-      string(TOLOWER "--${keyword}" option)
-      string(REPLACE "_" "-" option "${option}")
-      list(APPEND image_arguments "${option}" "${value}")
-    endif()
-  endforeach()
-  if(arg_INVERT)
-    list(APPEND image_arguments --invert)
+      if("NAMES" IN_LIST group_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${group_where}: NAMES needs a value")
+      endif()
+      _vornix_image_options("${group_where}" unused lines image_depends
+                            ${group_UNPARSED_ARGUMENTS})
+      list(APPEND group_entries --reset ${image_lines} ${lines})
+      _vornix_named_entries(entries "${group_FILES}" "${group_NAMES}")
+      list(APPEND group_entries ${entries})
+      list(APPEND group_files ${group_FILES})
+    endforeach()
   endif()
-  if(arg_COMPRESS_ALWAYS)
-    list(APPEND image_arguments --compress-always)
+  if(NOT arg_UNPARSED_ARGUMENTS AND NOT group_files)
+    message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
+                        "after the target")
   endif()
 
   if("NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
@@ -190,8 +216,9 @@ function(vornix_add_bitmaps target)
   # length. Relative paths stay as given: the step runs in the current
   # source directory, and names them as the caller wrote them.
   set(bitmaps "${arg_UNPARSED_ARGUMENTS}")
+  list(APPEND bitmaps ${group_files})
   list(FIND bitmaps "" empty)
-  if(empty GREATER_EQUAL 0)
+  if(empty GREATER_EQUAL 0 OR empty_argument)
     message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
                         "the empty argument")
   endif()
@@ -249,26 +276,14 @@ function(vornix_add_bitmaps target)
   set(inc "${dir}/bitmap.inc")
   file(MAKE_DIRECTORY "${dir}")
   set(list_file "${dir}/bitmaps-$<CONFIG>.list")
-  # NAMES go into the list, each before its file; the step refuses any
-  # left over after the last.
-  set(entries "")
-  set(names "${arg_NAMES}")
-  foreach(bitmap IN LISTS bitmaps)
-    list(LENGTH names left)
-    if(left GREATER 0)
-      list(POP_FRONT names name)
-      list(APPEND entries "--name ${name}")
-    endif()
-    list(APPEND entries "${bitmap}")
-  endforeach()
-  list(TRANSFORM names PREPEND "--name ")
-  list(APPEND entries ${names})
+  _vornix_named_entries(entries "${arg_UNPARSED_ARGUMENTS}" "${arg_NAMES}")
+  list(APPEND entries ${group_entries})
   list(JOIN entries "\n" content)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
   # The image options in a file that changes only with them, so that every
   # build tool converts again when they do.
   set(options_file "${dir}/image-options.txt")
-  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
+  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n${group_entries}\n")
   set(name_arguments "")
   # RENAME and SET are the step's to check, as it checks every name.
   foreach(rename IN LISTS arg_RENAME)
@@ -336,6 +351,64 @@ function(vornix_add_bitmaps target)
   if(arg_OUT_VAR)
     set(${arg_OUT_VAR} "${inc}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# The lines of a list for `files`, each of the first given one of `names`
+# on the line before it ("--name icon"); the step refuses any name left over
+# after the last.
+function(_vornix_named_entries out files names)
+  set(entries "")
+  foreach(file IN LISTS files)
+    list(LENGTH names left)
+    if(left GREATER 0)
+      list(POP_FRONT names name)
+      list(APPEND entries "--name ${name}")
+    endif()
+    list(APPEND entries "${file}")
+  endforeach()
+  list(TRANSFORM names PREPEND "--name ")
+  list(APPEND entries ${names})
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# The image options among `ARGN` (FORMAT rgb565, INVERT, TILE 8x16, ...)
+# as the step's arguments (`out_arguments`) and as the lines of a list
+# (`out_lines`: "--format rgb565"); the files they name (PALETTE) are
+# appended to `depends`, from the caller's directory.
+function(_vornix_image_options where out_arguments out_lines depends)
+  set(valued FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE COMPRESS
+             CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT)
+  set(flags INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES)
+  cmake_parse_arguments(image "${flags}" "${valued}" "" ${ARGN})
+  set(arguments "")
+  set(lines "")
+  set(inputs "${${depends}}")
+  foreach(keyword IN LISTS valued flags)
+    if(keyword IN_LIST image_KEYWORDS_MISSING_VALUES)
+      message(FATAL_ERROR "${where}: ${keyword} needs a value")
+    endif()
+    string(TOLOWER "--${keyword}" option)
+    string(REPLACE "_" "-" option "${option}")
+    if(keyword IN_LIST flags)
+      if(image_${keyword})
+        list(APPEND arguments "${option}")
+        list(APPEND lines "${option}")
+      endif()
+    elseif(DEFINED image_${keyword})
+      set(value "${image_${keyword}}")
+      if(keyword STREQUAL "PALETTE")
+        # The palette file is an input of the step, from the caller's
+        # directory.
+        cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND inputs "${value}")
+      endif()
+      list(APPEND arguments "${option}" "${value}")
+      list(APPEND lines "${option} ${value}")
+    endif()
+  endforeach()
+  set(${out_arguments} "${arguments}" PARENT_SCOPE)
+  set(${out_lines} "${lines}" PARENT_SCOPE)
+  set(${depends} "${inputs}" PARENT_SCOPE)
 endfunction()
 
 # `inputs` is the image options' file and the files the options name.

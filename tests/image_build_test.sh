@@ -373,6 +373,21 @@ for case in "misnamed.bin|misnamed.bin: looks like a PNG image, not a bitmap fil
   grep -qF "$images/$message" "$tmp/log" || { cat "$tmp/log"; fail "no '$message'"; }
 done
 
+echo "-- CMake: GROUP gives files options of their own within one call"
+rm -rf "$build"
+configure rgb565 "$images/icon.png" \
+  "GROUP;FORMAT;mono;THRESHOLD;256;FILES;$images/logo.GIF;GROUP;TILE;4x4;NAMES;font;FILES;$images/sheet.png" ||
+  { cat "$tmp/log"; fail "configuring the groups failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build of the groups failed"; }
+mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --format rgb565 "$images/icon.png" --reset --format rgb565 --format mono \
+  --threshold 256 "$images/logo.GIF" --reset --format rgb565 --tile 4x4 --name font "$images/sheet.png" \
+  --set icons
+cmp "$build/vornix_bitmaps/icons/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$build/vornix_bitmaps/icons/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "GROUP: another bitmap.inc or bitmap_names.h than vornix-bitmaps gives for the options per file"
+grep -q '^#define font_part_count 8$' "$tmp/groups/bitmap_names.h" || fail "GROUP: no parts of font"
+
 echo "-- make"
 mkdir "$tmp/make"
 (cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
