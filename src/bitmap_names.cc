@@ -2,6 +2,7 @@
 
 #include "bitmap_names.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "block_names.h"
@@ -83,11 +84,39 @@ const char* identifier_fault(const std::string& name) {
 
 namespace {
 
-// What is wrong with `name` as a bitmap's name, or null when it is fine.
-// `macros` holds every macro the two files define, each with the index of
-// the bitmap that defines it (-1: the header's own).
-const char* name_fault(const std::string& name,
-                       const std::unordered_map<std::string, int>& macros) {
+// Which macro of the headers `name` is: the index of the first bitmap in
+// `first` (each name with the index of its first bitmap) that defines it,
+// -1 for the header's own, -2 for none.
+int macro_owner(const std::string& name,
+                const std::unordered_map<std::string, std::size_t>& first) {
+  if (name == "VORNIX_BITMAP_COUNT" || name == "VORNIX_BITMAPS") return -1;
+  if (name.compare(0, 14, "VORNIX_LAYOUT_") == 0) {
+    std::size_t rows = 0;
+    const LayoutRow* row = layout_rows(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (name == layout_macro(row[i].name)) return -1;
+    }
+  }
+  int owner = -2;
+  const auto check = [&](const char* suffix) {
+    const std::size_t length = std::char_traits<char>::length(suffix);
+    if (name.size() <= length ||
+        name.compare(name.size() - length, length, suffix) != 0) {
+      return;
+    }
+    auto base = first.find(name.substr(0, name.size() - length));
+    if (base == first.end()) return;
+    const int index = static_cast<int>(base->second);
+    if (owner < 0 || index < owner) owner = index;
+  };
+  for (const char* suffix : kSuffixes) check(suffix);
+  for (const char* suffix : kFactSuffixes) check(suffix);
+  return owner;
+}
+
+// What is wrong with `name` as a bitmap's name, or null when it is fine;
+// `owner` is macro_owner() of it.
+const char* name_fault(const std::string& name, int owner) {
   if (name.empty()) return "is empty";
   const char* fault = identifier_fault(name);
   if (fault != nullptr) return fault;
@@ -100,7 +129,7 @@ const char* name_fault(const std::string& name,
     if (name == predefined) return "is a macro that compilers predefine";
   }
   if (is_block_macro(name)) return "is a macro of bitmap.inc";
-  if (macros.count(name) != 0) return "is a macro of bitmap_names.h";
+  if (owner != -2) return "is a macro of bitmap_names.h";
   return nullptr;
 }
 
@@ -108,29 +137,18 @@ const char* name_fault(const std::string& name,
 
 bool check_names(const std::vector<std::string>& paths,
                  const std::vector<std::string>& names, std::string& problem) {
-  std::unordered_map<std::string, int> macros;
-  macros.emplace("VORNIX_BITMAP_COUNT", -1);
-  macros.emplace("VORNIX_BITMAPS", -1);
-  std::size_t rows = 0;
-  const LayoutRow* row = layout_rows(rows);
-  for (std::size_t i = 0; i < rows; ++i) {
-    macros.emplace(layout_macro(row[i].name), -1);
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (const char* suffix : kSuffixes) {
-      macros.emplace(names[i] + suffix, static_cast<int>(i));
-    }
-    for (const char* suffix : kFactSuffixes) {
-      macros.emplace(names[i] + suffix, static_cast<int>(i));
-    }
-  }
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) first.emplace(names[i], i);
   const char* const remedy =
       "; rename the file, or give the bitmap another name (RENAME or NAMES "
       "in CMake, --rename or --name for vornix-bitmaps)";
   std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    const char* fault = name_fault(name, macros);
+    const int owner = macro_owner(name, first);
+    const char* fault = name_fault(name, owner);
     if (fault != nullptr) {
       if (name.empty()) {
         problem = paths[i];
@@ -142,10 +160,9 @@ bool check_names(const std::vector<std::string>& paths,
         problem += paths[i];
         problem += ' ';
         problem += fault;
-        auto macro = macros.find(name);
-        if (macro != macros.end() && macro->second >= 0) {
+        if (owner >= 0) {
           problem += ", defined for ";
-          problem += paths[static_cast<std::size_t>(macro->second)];
+          problem += paths[static_cast<std::size_t>(owner)];
         }
       }
       problem += remedy;
@@ -170,8 +187,11 @@ bool check_part_names(const std::vector<std::string>& names,
                       const std::vector<PartTable>& parts,
                       const std::vector<std::string>& paths,
                       std::string& problem) {
+  std::unordered_map<std::string, std::size_t> bitmaps;
+  bitmaps.reserve(names.size());
+  for (std::size_t b = 0; b < names.size(); ++b) bitmaps.emplace(names[b], b);
   std::unordered_map<std::string, std::size_t> tables;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = 0; i < parts.size() && problem.empty(); ++i) {
     auto other = tables.emplace(parts[i].name, i);
     if (!other.second) {
       problem = paths[other.first->second] + " and " + paths[i] +
@@ -180,19 +200,19 @@ bool check_part_names(const std::vector<std::string>& names,
     }
     for (const char* suffix : kPartSuffixes) {
       const std::string macro = parts[i].name + suffix;
-      for (std::size_t b = 0; b < names.size() && problem.empty(); ++b) {
-        if (names[b] != macro) continue;
-        problem = "the name " + quoted(macro) + " of " + bitmap_paths[b] +
-                  " is a macro of bitmap_names.h, defined for the parts of " +
-                  paths[i];
-      }
+      auto bitmap = bitmaps.find(macro);
+      if (bitmap == bitmaps.end()) continue;
+      problem =
+          "the name " + quoted(macro) + " of " + bitmap_paths[bitmap->second] +
+          " is a macro of bitmap_names.h, defined for the parts of " + paths[i];
+      break;
     }
-    if (!problem.empty()) break;
   }
   if (problem.empty()) return true;
   problem +=
-      "; rename the file, or give the bitmap another name (NAME in CMake, "
-      "--name or --rename for vornix-bitmaps)";
+      "; rename the file, or give the bitmap another name (RENAME or NAMES in "
+      "CMake, "
+      "--rename or --name for vornix-bitmaps)";
   return false;
 }
 
@@ -305,12 +325,16 @@ std::string names_header(const std::vector<std::string>& names,
   const std::size_t column = macro_column(names, raw);
   std::string defines = layout_constants(facts);
   std::string entries;
+  // About the bytes of a bitmap's lines, so that the text grows once.
+  defines.reserve(defines.size() + names.size() * (4 * column + 80));
+  entries.reserve(names.size() * (2 * column + 60));
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string block = block_name(index);
     for (int field = 0; field < 4; ++field) {
-      std::string macro = names[index] + kSuffixes[field];
-      defines += "#define " + macro;
-      defines.append(column - macro.size(), ' ');
+      defines.append("#define ").append(names[index]).append(kSuffixes[field]);
+      defines.append(column - names[index].size() -
+                         std::char_traits<char>::length(kSuffixes[field]),
+                     ' ');
       defines += block;
       if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
@@ -328,10 +352,13 @@ std::string names_header(const std::vector<std::string>& names,
   // before it, the same definitions make any other value of bitmap.inc's a
   // redefinition, which every compiler reports.
   std::string definitions;
+  definitions.reserve(shapes.size() * 80);
   for (std::size_t index = 0; index < shapes.size(); ++index) {
+    const std::string block = block_name(index);
     for (std::size_t field = 0; field < 3; ++field) {
-      definitions += "#define " + block_name(index) + kBlockFields[field] +
-                     " " + std::to_string(shapes[index][field]) + "\n";
+      definitions.append("#define ").append(block).append(kBlockFields[field]);
+      definitions.append(" ").append(std::to_string(shapes[index][field]));
+      definitions += '\n';
     }
   }
   const std::string check =

@@ -89,7 +89,9 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--fit cover|--fit is for --resize, which is not given" \
             "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
             "--tile 5x5|$images/icon.png: 12 x 10 pixels are not a whole number of 5 x 5 cells" \
-            "--tile 4x5 --tile-first 6|$images/icon.png: cells 6 to 6 asked for, but the sheet has 6 (0 to 5)"; do
+            "--tile 4x5 --tile-first 6|$images/icon.png: cells 6 to 6 asked for, but the sheet has 6 (0 to 5)" \
+            "--tile 4x5 --name icon_parts $images/smiley.bin|the name 'icon_parts' of $images/smiley.bin is a macro of bitmap_names.h, defined for the parts of $images/icon.png; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)" \
+            "--tile 4x5 --name icon_3 $images/smiley.bin|$images/smiley.bin and $images/icon.png (part 3) both have the name 'icon_3'; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
