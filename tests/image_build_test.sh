@@ -434,6 +434,21 @@ printf 'ff0000\n00ff00\n' > "$images/palette.txt"
 cmp "$tmp/make/bitmap.inc" "$(reference index2 --palette "$images/palette.txt")" ||
   fail "make: the edited palette file was not converted again"
 
+echo "-- make: <set>_GROUPS give files options of their own within one set"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png" FORMAT=rgb565 show_GROUPS="dark font" \
+   show_dark_BITMAPS="$images/logo.GIF" show_dark_FORMAT=mono show_dark_THRESHOLD=256 \
+   show_font_BITMAPS="$images/sheet.png" show_font_TILE=4x4 show_font_NAMES=glyph \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make with groups failed"; }
+rm -rf "$tmp/groups" && mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --set show --format rgb565 "$images/icon.png" --reset --format rgb565 \
+  --format mono --threshold 256 "$images/logo.GIF" --reset --format rgb565 --tile 4x4 \
+  --name glyph "$images/sheet.png"
+cmp "$tmp/make/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$tmp/make/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "make: the groups gave another bitmap.inc or bitmap_names.h than the options per file"
+grep -q '^#define glyph_part_count 8$' "$tmp/make/bitmap_names.h" || fail "make: no parts of glyph"
+
 [ -n "$meson" ] || exit 0
 echo "-- Meson"
 project=$tmp/meson
@@ -465,4 +480,28 @@ PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp
   { cat "$tmp/log"; fail "meson compile failed"; }
 cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" ||
   fail "Meson: the edited icon.png was not converted again"
+echo "-- Meson: options before each @INPUTn@ give files options of their own"
+project=$tmp/meson-groups
+mkdir "$project"
+cat > "$project/meson.build" <<MESON
+project('groups', 'c')
+vornix_bitmaps = find_program('vornix-bitmaps', native: true)
+bitmaps = custom_target('bitmaps',
+  input: files('$images/icon.png', '$images/logo.GIF', '$images/sheet.png'),
+  output: ['bitmap.inc', 'bitmap_names.h'],
+  command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'rgb565', '@INPUT0@',
+            '--reset', '--format', 'mono', '--threshold', '256', '@INPUT1@',
+            '--reset', '--tile', '4x4', '--name', 'glyph', '@INPUT2@'])
+executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
+MESON
+PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-groups-build" "$project" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson setup of the groups failed"; }
+PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-groups-build" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson compile of the groups failed"; }
+rm -rf "$tmp/groups" && mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --format rgb565 "$images/icon.png" --reset --format mono --threshold 256 \
+  "$images/logo.GIF" --reset --tile 4x4 --name glyph "$images/sheet.png"
+cmp "$tmp/meson-groups-build/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$tmp/meson-groups-build/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "Meson: the options per file gave another bitmap.inc or bitmap_names.h"
 echo "images convert in every build"
