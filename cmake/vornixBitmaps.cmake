@@ -189,6 +189,20 @@ function(vornix_add_bitmaps target)
       endif()
       _vornix_image_options("${group_where}" unused lines image_depends
                             ${group_UNPARSED_ARGUMENTS})
+      # FILES takes the rest of the group: a keyword of the call there was
+      # meant for the call.
+      foreach(keyword IN ITEMS COMPILE OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE
+                               SET RENAME TARGETS)
+        if(keyword IN_LIST group_FILES)
+          list(APPEND image_unparsed ${keyword})
+        endif()
+      endforeach()
+      if(image_unparsed)
+        list(GET image_unparsed 0 stray)
+        message(FATAL_ERROR "${group_where}: '${stray}' is no option of a group, which "
+                            "takes image options, NAMES and FILES; give the call's own "
+                            "options before the first GROUP")
+      endif()
       list(APPEND group_entries --reset ${image_lines} ${lines})
       _vornix_named_entries(entries "${group_FILES}" "${group_NAMES}")
       list(APPEND group_entries ${entries})
@@ -313,6 +327,22 @@ function(vornix_add_bitmaps target)
     endif()
     list(APPEND target_outputs "${dir}/bitmap_${library}.h")
   endforeach()
+  if(arg_COMPILE AND DEFINED arg_PIECE_SIZE)
+    # The pieces are outputs of the build, counted here from the files; an
+    # image cut into parts gives its count only when the step reads it.
+    set(all_arguments ${call_arguments})
+    foreach(group RANGE ${groups})
+      list(APPEND all_arguments ${group_arguments_${group}})
+    endforeach()
+    foreach(keyword IN ITEMS TILE STRIPS FRAMES)
+      if(keyword IN_LIST all_arguments)
+        message(FATAL_ERROR "${where}: PIECE_SIZE counts the bitmaps when configuring, and "
+                            "${keyword} cuts an image into as many as the image holds; "
+                            "leave PIECE_SIZE out, and the step shares the data among the "
+                            "pieces whatever their number")
+      endif()
+    endforeach()
+  endif()
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")
     set(given_prefix OFF)
@@ -374,7 +404,8 @@ endfunction()
 # The image options among `ARGN` (FORMAT rgb565, INVERT, TILE 8x16, ...)
 # as the step's arguments (`out_arguments`) and as the lines of a list
 # (`out_lines`: "--format rgb565"); the files they name (PALETTE) are
-# appended to `depends`, from the caller's directory.
+# appended to `depends`, from the caller's directory, and the arguments that
+# are none of them set `image_unparsed`.
 function(_vornix_image_options where out_arguments out_lines depends)
   set(valued FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE COMPRESS
              CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT)
@@ -408,6 +439,8 @@ function(_vornix_image_options where out_arguments out_lines depends)
   endforeach()
   set(${out_arguments} "${arguments}" PARENT_SCOPE)
   set(${out_lines} "${lines}" PARENT_SCOPE)
+  # What is no image option, for a group to refuse.
+  set(image_unparsed "${image_UNPARSED_ARGUMENTS}" PARENT_SCOPE)
   set(${depends} "${inputs}" PARENT_SCOPE)
 endfunction()
 

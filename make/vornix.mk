@@ -183,6 +183,10 @@ vornix_$(1)_piece_size := $$(call vornix_var,$(1),PIECE_SIZE)
 $$(if $$(vornix_$(1)_piece_size),$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' \
   > /dev/null && echo ok),,$$(error PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the \
   number of bitmaps in a piece, 1 or more)))
+$$(if $$(vornix_$(1)_piece_size),$$(if $$(strip $$(foreach v,TILE STRIPS FRAMES,$$(call vornix_var,$(1),$$(v)) \
+  $$(foreach g,$$($(1)_GROUPS),$$($(1)_$$(g)_$$(v))))),$$(error PIECE_SIZE of $(1) counts the bitmaps \
+  when make reads the Makefile, and TILE, STRIPS or FRAMES cut an image into as many as it holds; \
+  leave PIECE_SIZE out, and the step shares the data among the pieces whatever their number)))
 vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
 # With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
 # data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
