@@ -5,10 +5,16 @@
 #                    [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
 #                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
+#                    [ORIENT] [CROP <x,y,w,h>] [ROTATE <degrees>]
+#                    [FLIP <direction>] [RESIZE <w>x<h>] [FIT <mode>]
+#                    [TILE <w>x<h> [TILE_FIRST <n>] [TILE_COUNT <n>]
+#                     | STRIPS | FRAMES]
 #                    [TARGETS <lvgl|words|words-swapped|table>...]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]
 #                             [ALIGN <bytes>] [SECTION <name>]
-#                             [ARRAY_ATTRIBUTE <text>]])
+#                             [ARRAY_ATTRIBUTE <text>]]
+#                    [GROUP <image option>... [NAMES <name>...]
+#                           FILES <bitmap file>...]...)
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -39,7 +45,26 @@
 # vornix-image's options for the images of the call (see its manual page),
 # passed on as they are: a bad value fails the build step, which names it.
 # The PALETTE file is an input of the step. With COMPRESS the headers give
-# <name>_raw_size too, the bytes a bitmap's data take unpacked.
+# <name>_raw_size too, the bytes a bitmap's data take unpacked. Every
+# image's <name>_layout names its layout (VORNIX_LAYOUT_RGB565, ...).
+# ORIENT, CROP, ROTATE, FLIP, RESIZE and FIT are the transforms; TILE,
+# STRIPS and FRAMES cut one image into several bitmaps of the same
+# bitmap.inc, part n named <name>_n, with <name>_part_count and
+# <name>_parts(X) (vornix-bitmaps(1)): the step counts the parts when it
+# runs, so no output of the build depends on their number, and a changed
+# image needs no new configuring.
+#
+# GROUP gives the FILES after it image options of their own, on top of the
+# call's: the keywords above from FORMAT to FRAMES, and NAMES for its first
+# files. A group runs to the next GROUP or the end of the call, so the
+# call's own keywords come before the first GROUP:
+#
+#   vornix_add_bitmaps(ui icons/a.png FORMAT rgb565
+#                      GROUP FORMAT mono THRESHOLD 256 FILES oled/b.png
+#                      GROUP FORMAT mono TILE 8x16 NAMES font FILES font.png)
+#
+# bitmap.inc then holds bitmaps of several layouts, in the order given: the
+# call's files first, then each group's.
 # Any other file is a bitmap file; one that starts like an image stops the
 # build, naming the file.
 #
@@ -66,7 +91,7 @@
 # gives the same macros as bitmap_names.h, with the width, height and size
 # as numbers; no source of the target includes an array, so editing one
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
-# bitmaps, each compiled as a unit of the target, in parallel; a changed
+# bitmaps (counted from the files, so refused with TILE, STRIPS or FRAMES), each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the

@@ -27,6 +27,15 @@
 #                vornix-image's options, for the images among the BITMAPS,
 #                passed on as they are (the step refuses a bad one, naming
 #                it); the PALETTE file is an input of the step
+#   ORIENT, STRIPS, FRAMES (any value), CROP, ROTATE, FLIP, RESIZE, FIT,
+#   TILE, TILE_FIRST, TILE_COUNT
+#                the transforms, and the options that cut one image into
+#                bitmaps of the same bitmap.inc (vornix-bitmaps(1)); the
+#                step counts the parts, so no rule depends on their number
+#   GROUPS       names of groups: each group <group> gives the files of
+#                <set>_<group>_BITMAPS, after the set's, the image options
+#                <set>_<group>_FORMAT, ..._TILE, ... on top of the set's,
+#                and <set>_<group>_NAMES for its first files
 #   TARGETS      lvgl, words, words-swapped, table: the headers for display
 #                libraries written beside the others (vornix-bitmaps(1))
 #   SOURCES      the sources that include the set's headers; a stray
@@ -36,7 +45,8 @@
 #   COMPILE      any value: the arrays are compiled by the build, in
 #                pieces, each a unit of its own; the sources include
 #                bitmap_arrays.h alone
-#   PIECE_SIZE   with COMPILE, the bitmaps of a piece; without it the step
+#   PIECE_SIZE   with COMPILE, the bitmaps of a piece (counted from the
+#                files: refused with TILE, STRIPS or FRAMES); without it the step
 #                shares the data it writes among pieces of about 256 KiB
 #                (one for each 8 bitmaps, those the data leaves empty)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
