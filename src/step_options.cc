@@ -319,8 +319,12 @@ bool read_list(const std::string& list, const Forms& forms, FileState& state,
       take_file_option(argument.option, name, argument.value, state, problem);
     }
     if (!problem.empty()) {
-      step_error(list + ": line " + std::to_string(numbers[i]) + ": " +
-                 problem);
+      std::string message = list;
+      message += ": line ";
+      message += std::to_string(numbers[i]);
+      message += ": ";
+      message += problem;
+      step_error(message);
       return false;
     }
   }
