@@ -322,7 +322,7 @@ function(vornix_add_bitmaps target)
   # The image options in a file that changes only with them, so that every
   # build tool converts again when they do.
   set(options_file "${dir}/image-options.txt")
-  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n${group_entries}\n")
+  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
   set(name_arguments "")
   # RENAME and SET are the step's to check, as it checks every name.
   foreach(rename IN LISTS arg_RENAME)

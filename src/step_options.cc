@@ -257,6 +257,11 @@ bool take_file_option(int option, const char* name, const char* value,
   if (option == kRaw) {
     state.raw = true;
   } else if (option == kName) {
+    if (*value == '\0') {
+      problem = "--name: the name is empty; give the file's name, or leave "
+                "--name out for the name its file gives";
+      return false;
+    }
     state.names.emplace_back(value);
   } else if (option == kReset) {
     state.image = ImageOptions{};

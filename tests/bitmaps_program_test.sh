@@ -128,6 +128,7 @@ done <<CASES
 checker.bin --name ring|vornix-bitmaps: --name is given after the last bitmap, so it holds for none; give the options of the files before the files
 --threshold 9 checker.bin --invert|vornix-bitmaps: --invert is given after the last bitmap, so it holds for none
 --list run-option.list|vornix-bitmaps: run-option.list: line 3: --set holds for the whole run: give it on the command line; a list takes --name, --raw, --reset and the image options
+--name= checker.bin|vornix-bitmaps: --name: the name is empty; give the file's name, or leave --name out for the name its file gives
 --list flag-value.list|vornix-bitmaps: flag-value.list: line 1: --invert takes no value
 --list unknown.list|vornix-bitmaps: unknown.list: line 1: unknown option --colour; a file whose name starts with "--" is written ./--colour red
 --list no-value.list|vornix-bitmaps: no-value.list: line 1: --format needs a value after a blank
