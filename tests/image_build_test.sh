@@ -448,6 +448,27 @@ cmp "$tmp/make/bitmap.inc" "$tmp/groups/bitmap.inc" &&
   cmp "$tmp/make/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
   fail "make: the groups gave another bitmap.inc or bitmap_names.h than the options per file"
 grep -q '^#define glyph_part_count 8$' "$tmp/make/bitmap_names.h" || fail "make: no parts of glyph"
+# The table and the layouts serve C as the manual page shows them.
+cat > "$tmp/groups/parts.c" <<'C'
+#include <stdio.h>
+#define BYTE static const unsigned char
+#include "bitmap.inc"
+#include "bitmap_names.h"
+struct part { const unsigned char *data; int cell; };
+#define PART(name, cell) { name##_bitmap, cell },
+static const struct part glyphs[] = { glyph_parts(PART) };
+typedef char whole_table[sizeof glyphs / sizeof glyphs[0] == glyph_part_count ? 1 : -1];
+#if icon_layout != VORNIX_LAYOUT_RGB565 || logo_layout != VORNIX_LAYOUT_MONO
+#error "the layouts"
+#endif
+int main(void) {
+  printf("%d %d %d\n", glyph_part_count, glyphs[7].cell, glyphs[7].data == glyph_7_bitmap);
+  return 0;
+}
+C
+gcc -std=c99 -Wall -Wextra -Wpedantic -Werror -Wno-unused -I"$tmp/groups" -o "$tmp/groups/parts" \
+  "$tmp/groups/parts.c" || fail "the parts table and the layouts do not compile"
+[ "$("$tmp/groups/parts")" = "8 7 1" ] || fail "the parts table gave $("$tmp/groups/parts")"
 
 [ -n "$meson" ] || exit 0
 echo "-- Meson"
