@@ -35,7 +35,8 @@ const char* const kFactSuffixes[] = {"_raw_size", "_layout"};
 // The macros of the table of an image cut into parts.
 const char* const kPartSuffixes[] = {"_part_count", "_parts"};
 
-// The macro that stands for the layout `name`: VORNIX_LAYOUT_RGB565_BE.
+// The macro that stands for the layout `name`: VORNIX_LAYOUT_MONO_PAGES for
+// mono-pages.
 std::string layout_macro(const char* name) {
   std::string macro = "VORNIX_LAYOUT_";
   for (const char* c = name; *c != '\0'; ++c) {
