@@ -32,10 +32,10 @@
 #                the transforms, and the options that cut one image into
 #                bitmaps of the same bitmap.inc (vornix-bitmaps(1)); the
 #                step counts the parts, so no rule depends on their number
-#   GROUPS       names of groups: each group <group> gives the files of
-#                <set>_<group>_BITMAPS, after the set's, the image options
-#                <set>_<group>_FORMAT, ..._TILE, ... on top of the set's,
-#                and <set>_<group>_NAMES for its first files
+#   GROUPS       the set's own, names of groups: group <group> gives the
+#                files of <set>_<group>_BITMAPS, after the set's, the image
+#                options <set>_<group>_FORMAT, ..._TILE, ... on top of the
+#                set's, and <set>_<group>_NAMES for its first files
 #   TARGETS      lvgl, words, words-swapped, table: the headers for display
 #                libraries written beside the others (vornix-bitmaps(1))
 #   SOURCES      the sources that include the set's headers; a stray
