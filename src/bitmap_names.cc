@@ -293,8 +293,10 @@ bool apply_renames(const std::vector<std::string>& paths,
       found = i;
     }
     if (found == names.size()) {
-      problem =
-          "--rename " + rename + ": no bitmap has the name " + quoted(old_name);
+      problem = "--rename " + rename + ": no bitmap has the name " +
+                quoted(old_name) +
+                "; the parts of an image are renamed with it, by the image's "
+                "name";
       return false;
     }
     names[found] = rename.substr(equals + 1);

@@ -91,6 +91,7 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--tile 5x5|$images/icon.png: 12 x 10 pixels are not a whole number of 5 x 5 cells" \
             "--tile 4x5 --tile-first 6|$images/icon.png: cells 6 to 6 asked for, but the sheet has 6 (0 to 5)" \
             "--tile 4x5 --name icon_parts $images/smiley.bin|the name 'icon_parts' of $images/smiley.bin is a macro of bitmap_names.h, defined for the parts of $images/icon.png; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)" \
+            "--tile 4x5 --rename icon_0=x|--rename icon_0=x: no bitmap has the name 'icon_0'; the parts of an image are renamed with it, by the image's name" \
             "--tile 4x5 --name icon_3 $images/smiley.bin|$images/smiley.bin and $images/icon.png (part 3) both have the name 'icon_3'; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
@@ -178,6 +179,7 @@ done <<CASES
 --tile 4x4 --tile-first 2 sheet.png --reset icon.png|--tile 4x4 --tile-first 2 sheet.png,icon.png|#define sheet_part_count 6;#define sheet_parts\(X\) \\\\;  X\(sheet_2, 2\) \\\\;  X\(sheet_7, 7\);#define sheet_7_bitmap +bitmap05;#define icon_bitmap +bitmap06
 --format rgb565 --strips tall.png|--format rgb565 --strips tall.png|#define tall_part_count 3;  X\(tall_1, 81\) \\\\;  X\(tall_2, 162\);#define tall_2_height +bitmap02Height
 --frames --format gray2 anim.gif --reset --compress rle icon.png|--frames --format gray2 anim.gif,--compress rle icon.png|  X\(anim_0, 100\) \\\\;  X\(anim_2, 300\);#define anim_0_raw_size +10;#define anim_0_layout +VORNIX_LAYOUT_GRAY2
+--rename sheet=glyph --tile 4x4 --tile-count 2 sheet.png|--tile 4x4 --tile-count 2 sheet.png|#define glyph_part_count 2;  X\(glyph_1, 1\)
 --list icons.list|--format gray4 icon.png,--tile 4x4 sheet.png|#define my_icon_layout +VORNIX_LAYOUT_GRAY4;#define font_part_count 8;#define font_0_layout +VORNIX_LAYOUT_MONO
 CASES
 
