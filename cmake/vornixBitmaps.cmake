@@ -5,10 +5,16 @@
 #                    [BACKGROUND <rrggbb>] [DITHER <mode>]
 #                    [PALETTE_FORMAT <format>] [QUANTIZE median-cut]
 #                    [PALETTE <file>] [COMPRESS <method>] [COMPRESS_ALWAYS]
+#                    [ORIENT] [CROP <x,y,w,h>] [ROTATE <degrees>]
+#                    [FLIP <direction>] [RESIZE <w>x<h>] [FIT <mode>]
+#                    [TILE <w>x<h> [TILE_FIRST <n>] [TILE_COUNT <n>]
+#                     | STRIPS | FRAMES]
 #                    [TARGETS <lvgl|words|words-swapped|table>...]
 #                    [COMPILE [PIECE_SIZE <bitmaps>] [PREFIX <prefix>]
 #                             [ALIGN <bytes>] [SECTION <name>]
-#                             [ARRAY_ATTRIBUTE <text>]])
+#                             [ARRAY_ATTRIBUTE <text>]]
+#                    [GROUP <image option>... [NAMES <name>...]
+#                           FILES <bitmap file>...]...)
 #
 # Converts the bitmap files into a bitmap.inc of the target's own, at build
 # time, and puts its directory on the target's include path, so that the
@@ -22,8 +28,8 @@
 # a name of its own: <name>_bitmap, <name>_width, <name>_height and
 # <name>_size, VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), which expands to
 # X(name, data, width, height, size) for every bitmap in index order. The
-# names are made by vornix-bitmaps (see its manual page); NAMES gives them
-# instead, one per file, and RENAME gives one bitmap another name
+# names are made by vornix-bitmaps (see its manual page); NAMES gives the
+# first files, in order, names of their own instead, and RENAME gives one bitmap another name
 # (RENAME sun=sun_icon). The generated headers name the set, SET or the
 # target's name by default, so that a source can check that the headers it
 # includes are its target's own (vornix-bitmaps(1), --set).
@@ -39,7 +45,26 @@
 # vornix-image's options for the images of the call (see its manual page),
 # passed on as they are: a bad value fails the build step, which names it.
 # The PALETTE file is an input of the step. With COMPRESS the headers give
-# <name>_raw_size too, the bytes a bitmap's data take unpacked.
+# <name>_raw_size too, the bytes a bitmap's data take unpacked. Every
+# image's <name>_layout names its layout (VORNIX_LAYOUT_RGB565, ...).
+# ORIENT, CROP, ROTATE, FLIP, RESIZE and FIT are the transforms; TILE,
+# STRIPS and FRAMES cut one image into several bitmaps of the same
+# bitmap.inc, part n named <name>_n, with <name>_part_count and
+# <name>_parts(X) (vornix-bitmaps(1)): the step counts the parts when it
+# runs, so no output of the build depends on their number, and a changed
+# image needs no new configuring.
+#
+# GROUP gives the FILES after it image options of their own, on top of the
+# call's: the keywords above from FORMAT to FRAMES, and NAMES for its first
+# files. A group runs to the next GROUP or the end of the call, so the
+# call's own keywords come before the first GROUP:
+#
+#   vornix_add_bitmaps(ui icons/a.png FORMAT rgb565
+#                      GROUP FORMAT mono THRESHOLD 256 FILES oled/b.png
+#                      GROUP FORMAT mono TILE 8x16 NAMES font FILES font.png)
+#
+# bitmap.inc then holds bitmaps of several layouts, in the order given: the
+# call's files first, then each group's.
 # Any other file is a bitmap file; one that starts like an image stops the
 # build, naming the file.
 #
@@ -66,7 +91,7 @@
 # gives the same macros as bitmap_names.h, with the width, height and size
 # as numbers; no source of the target includes an array, so editing one
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
-# bitmaps, each compiled as a unit of the target, in parallel; a changed
+# bitmaps (counted from the files, so refused with TILE, STRIPS or FRAMES), each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the
@@ -110,9 +135,35 @@ set(VORNIX_BITMAPS_EXECUTABLE "" CACHE FILEPATH
     "The vornix-bitmaps that vornix_add_bitmaps runs (empty: beside VORNIX_EXECUTABLE, or vornix::bitmaps)")
 
 function(vornix_add_bitmaps target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COMPILE;INVERT;COMPRESS_ALWAYS"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET"
-                        "NAMES;RENAME;TARGETS")
+  # The groups: each GROUP to the next, its options and FILES.
+  set(call_arguments "")
+  set(empty_argument OFF)
+  set(groups 0)
+  set(group_arguments_0 "")
+  set(previous "")
+  # (A keyword's empty value reads as a keyword without one.)
+  set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
+  math(EXPR last "${ARGC} - 1")
+  if(last GREATER_EQUAL 1)
+    foreach(index RANGE 1 ${last})
+      set(argument "${ARGV${index}}")
+      if(argument STREQUAL "" AND NOT previous IN_LIST valued)
+        # A list drops it: an empty file name, refused below.
+        set(empty_argument ON)
+      elseif(argument STREQUAL "GROUP")
+        math(EXPR groups "${groups} + 1")
+        set(group_arguments_${groups} "")
+      elseif(groups EQUAL 0)
+        list(APPEND call_arguments "${argument}")
+      else()
+        list(APPEND group_arguments_${groups} "${argument}")
+      endif()
+      set(previous "${argument}")
+    endforeach()
+  endif()
+  cmake_parse_arguments(arg "COMPILE;INVERT;COMPRESS_ALWAYS;ORIENT;STRIPS;FRAMES"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET;CROP;ROTATE;FLIP;RESIZE;FIT;TILE;TILE_FIRST;TILE_COUNT"
+                        "NAMES;RENAME;TARGETS" "${call_arguments}")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${where}: there is no target named '${target}'; define it "
@@ -141,47 +192,55 @@ function(vornix_add_bitmaps target)
                         "has its bitmap.inc (${done}); give all of a target's bitmaps in "
                         "one call, or put a second set into a target of its own")
   endif()
-  if(NOT arg_UNPARSED_ARGUMENTS)
+  # The image options go to the step as they are: vornix-bitmaps knows the
+  # layouts and values and refuses a bad one, naming it.
+  set(image_depends "")
+  _vornix_image_options("${where}" image_arguments image_lines image_depends
+                        ${call_arguments})
+  # Each group: the call's image options, then its own, then its files, in
+  # the list; its NAMES name its first files.
+  set(group_entries "")
+  set(group_files "")
+  if(groups GREATER 0)
+    foreach(group RANGE 1 ${groups})
+      set(group_where "${where}: GROUP ${group}")
+      cmake_parse_arguments(group "" "" "FILES;NAMES" ${group_arguments_${group}})
+      if(NOT group_FILES)
+        message(FATAL_ERROR "${group_where}: no FILES given; give the group's files "
+                            "after FILES")
+      endif()
+      if("NAMES" IN_LIST group_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${group_where}: NAMES needs a value")
+      endif()
+      _vornix_image_options("${group_where}" unused lines image_depends
+                            ${group_UNPARSED_ARGUMENTS})
+      # FILES takes the rest of the group: a keyword of the call there was
+      # meant for the call.
+      foreach(keyword IN ITEMS COMPILE OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE
+                               SET RENAME TARGETS)
+        if(keyword IN_LIST group_FILES)
+          list(APPEND image_unparsed ${keyword})
+        endif()
+      endforeach()
+      if(image_unparsed)
+        list(GET image_unparsed 0 stray)
+        message(FATAL_ERROR "${group_where}: '${stray}' is no option of a group, which "
+                            "takes image options, NAMES and FILES; give the call's own "
+                            "options before the first GROUP")
+      endif()
+      list(APPEND group_entries --reset ${image_lines} ${lines})
+      _vornix_named_entries(entries "${group_FILES}" "${group_NAMES}")
+      list(APPEND group_entries ${entries})
+      list(APPEND group_files ${group_FILES})
+    endforeach()
+  endif()
+  if(NOT arg_UNPARSED_ARGUMENTS AND NOT group_files)
     message(FATAL_ERROR "${where}: no bitmap files given; name the files to convert "
                         "after the target")
   endif()
-  # The image options go to the step as they are: vornix-bitmaps knows the
-  # layouts and values and refuses a bad one, naming it.
-  set(image_arguments "")
-  set(image_depends "")
-  foreach(keyword IN ITEMS FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE
-                           PALETTE COMPRESS)
-    if(keyword IN_LIST arg_KEYWORDS_MISSING_VALUES)
-      message(FATAL_ERROR "${where}: ${keyword} needs a value")
-    endif()
-    if(DEFINED arg_${keyword})
-      set(value "${arg_${keyword}}")
-      if(keyword STREQUAL "PALETTE")
-        # The palette file is an input of the step, from the caller's
-        # directory.
-        cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-        list(APPEND image_depends "${value}")
-      endif()
-      string(TOLOWER "--${keyword}" option)
-      string(REPLACE "_" "-" option "${option}")
-      list(APPEND image_arguments "${option}" "${value}")
-    endif()
-  endforeach()
-  if(arg_INVERT)
-    list(APPEND image_arguments --invert)
-  endif()
-  if(arg_COMPRESS_ALWAYS)
-    list(APPEND image_arguments --compress-always)
-  endif()
 
-  # NAMES counts its values, whatever they say.
-  list(LENGTH arg_UNPARSED_ARGUMENTS count)
-  if(DEFINED arg_NAMES OR "NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
-    list(LENGTH arg_NAMES given_count)
-    if(NOT given_count EQUAL count)
-      message(FATAL_ERROR "${where}: NAMES holds ${given_count} names for ${count} "
-                          "bitmaps; give one name for each bitmap, in the same order")
-    endif()
+  if("NAMES" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${where}: NAMES needs a value")
   endif()
 
   # Characters the generated build files cannot carry are refused here,
@@ -196,8 +255,9 @@ function(vornix_add_bitmaps target)
   # length. Relative paths stay as given: the step runs in the current
   # source directory, and names them as the caller wrote them.
   set(bitmaps "${arg_UNPARSED_ARGUMENTS}")
+  list(APPEND bitmaps ${group_files})
   list(FIND bitmaps "" empty)
-  if(empty GREATER_EQUAL 0)
+  if(empty GREATER_EQUAL 0 OR empty_argument)
     message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
                         "the empty argument")
   endif()
@@ -255,14 +315,15 @@ function(vornix_add_bitmaps target)
   set(inc "${dir}/bitmap.inc")
   file(MAKE_DIRECTORY "${dir}")
   set(list_file "${dir}/bitmaps-$<CONFIG>.list")
-  list(JOIN bitmaps "\n" content)
+  _vornix_named_entries(entries "${arg_UNPARSED_ARGUMENTS}" "${arg_NAMES}")
+  list(APPEND entries ${group_entries})
+  list(JOIN entries "\n" content)
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
   # The image options in a file that changes only with them, so that every
   # build tool converts again when they do.
   set(options_file "${dir}/image-options.txt")
   file(CONFIGURE OUTPUT "${options_file}" CONTENT "${image_arguments}\n")
-  set(name_arguments "${arg_NAMES}")
-  list(TRANSFORM name_arguments PREPEND "--name;")
+  set(name_arguments "")
   # RENAME and SET are the step's to check, as it checks every name.
   foreach(rename IN LISTS arg_RENAME)
     list(APPEND name_arguments --rename "${rename}")
@@ -291,6 +352,22 @@ function(vornix_add_bitmaps target)
     endif()
     list(APPEND target_outputs "${dir}/bitmap_${library}.h")
   endforeach()
+  if(arg_COMPILE AND DEFINED arg_PIECE_SIZE)
+    # The pieces are outputs of the build, counted here from the files; an
+    # image cut into parts gives its count only when the step reads it.
+    set(all_arguments ${call_arguments})
+    foreach(group RANGE ${groups})
+      list(APPEND all_arguments ${group_arguments_${group}})
+    endforeach()
+    foreach(keyword IN ITEMS TILE STRIPS FRAMES)
+      if(keyword IN_LIST all_arguments)
+        message(FATAL_ERROR "${where}: PIECE_SIZE counts the bitmaps when configuring, and "
+                            "${keyword} cuts an image into as many as the image holds; "
+                            "leave PIECE_SIZE out, and the step shares the data among the "
+                            "pieces whatever their number")
+      endif()
+    endforeach()
+  endif()
   if(arg_COMPILE)
     set(inc "${dir}/bitmap_arrays.h")
     set(given_prefix OFF)
@@ -331,6 +408,67 @@ function(vornix_add_bitmaps target)
   endif()
 endfunction()
 
+# The lines of a list for `files`, each of the first given one of `names`
+# on the line before it ("--name icon"); the step refuses any name left over
+# after the last.
+function(_vornix_named_entries out files names)
+  set(entries "")
+  foreach(file IN LISTS files)
+    list(LENGTH names left)
+    if(left GREATER 0)
+      list(POP_FRONT names name)
+      list(APPEND entries "--name ${name}")
+    endif()
+    list(APPEND entries "${file}")
+  endforeach()
+  list(TRANSFORM names PREPEND "--name ")
+  list(APPEND entries ${names})
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# The image options among `ARGN` (FORMAT rgb565, INVERT, TILE 8x16, ...)
+# as the step's arguments (`out_arguments`) and as the lines of a list
+# (`out_lines`: "--format rgb565"); the files they name (PALETTE) are
+# appended to `depends`, from the caller's directory, and the arguments that
+# are none of them set `image_unparsed`.
+function(_vornix_image_options where out_arguments out_lines depends)
+  set(valued FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE COMPRESS
+             CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT)
+  set(flags INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES)
+  cmake_parse_arguments(image "${flags}" "${valued}" "" ${ARGN})
+  set(arguments "")
+  set(lines "")
+  set(inputs "${${depends}}")
+  foreach(keyword IN LISTS valued flags)
+    if(keyword IN_LIST image_KEYWORDS_MISSING_VALUES)
+      message(FATAL_ERROR "${where}: ${keyword} needs a value")
+    endif()
+    string(TOLOWER "--${keyword}" option)
+    string(REPLACE "_" "-" option "${option}")
+    if(keyword IN_LIST flags)
+      if(image_${keyword})
+        list(APPEND arguments "${option}")
+        list(APPEND lines "${option}")
+      endif()
+    elseif(DEFINED image_${keyword})
+      set(value "${image_${keyword}}")
+      if(keyword STREQUAL "PALETTE")
+        # The palette file is an input of the step, from the caller's
+        # directory.
+        cmake_path(ABSOLUTE_PATH value BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND inputs "${value}")
+      endif()
+      list(APPEND arguments "${option}" "${value}")
+      list(APPEND lines "${option} ${value}")
+    endif()
+  endforeach()
+  set(${out_arguments} "${arguments}" PARENT_SCOPE)
+  set(${out_lines} "${lines}" PARENT_SCOPE)
+  # What is no image option, for a group to refuse.
+  set(image_unparsed "${image_UNPARSED_ARGUMENTS}" PARENT_SCOPE)
+  set(${depends} "${inputs}" PARENT_SCOPE)
+endfunction()
+
 # `inputs` is the image options' file and the files the options name.
 function(_vornix_bitmaps_step target dir list_file program program_target
          bitmaps name_arguments image_arguments inputs outputs)
@@ -360,8 +498,8 @@ function(_vornix_bitmaps_step target dir list_file program program_target
     VERBATIM)
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND "${program}" -o "${dir}" --list "${list_file}" ${name_arguments}
-            ${image_arguments}
+    COMMAND "${program}" -o "${dir}" ${image_arguments} --list "${list_file}"
+            ${name_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DEPENDS ${bitmaps} "${list_file}" ${inputs} "${program}"
     COMMENT "Converting bitmaps for ${target}"

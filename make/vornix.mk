@@ -20,13 +20,22 @@
 # line); the set's own wins. The variables, all but BITMAPS optional:
 #
 #   BITMAPS      the bitmap files and images, in order
-#   NAMES        a name for each bitmap, in order, instead of its file's
+#   NAMES        names for the first bitmaps, in order, instead of their files'
 #   RENAME       OLD=NEW words, each renaming one bitmap
 #   FORMAT, THRESHOLD, INVERT (any value), BACKGROUND, DITHER,
 #   PALETTE_FORMAT, QUANTIZE, PALETTE, COMPRESS, COMPRESS_ALWAYS (any value)
 #                vornix-image's options, for the images among the BITMAPS,
 #                passed on as they are (the step refuses a bad one, naming
 #                it); the PALETTE file is an input of the step
+#   ORIENT, STRIPS, FRAMES (any value), CROP, ROTATE, FLIP, RESIZE, FIT,
+#   TILE, TILE_FIRST, TILE_COUNT
+#                the transforms, and the options that cut one image into
+#                bitmaps of the same bitmap.inc (vornix-bitmaps(1)); the
+#                step counts the parts, so no rule depends on their number
+#   GROUPS       the set's own, names of groups: group <group> gives the
+#                files of <set>_<group>_BITMAPS, after the set's, the image
+#                options <set>_<group>_FORMAT, ..._TILE, ... on top of the
+#                set's, and <set>_<group>_NAMES for its first files
 #   TARGETS      lvgl, words, words-swapped, table: the headers for display
 #                libraries written beside the others (vornix-bitmaps(1))
 #   SOURCES      the sources that include the set's headers; a stray
@@ -36,7 +45,8 @@
 #   COMPILE      any value: the arrays are compiled by the build, in
 #                pieces, each a unit of its own; the sources include
 #                bitmap_arrays.h alone
-#   PIECE_SIZE   with COMPILE, the bitmaps of a piece; without it the step
+#   PIECE_SIZE   with COMPILE, the bitmaps of a piece (counted from the
+#                files: refused with TILE, STRIPS or FRAMES); without it the step
 #                shares the data it writes among pieces of about 256 KiB
 #                (one for each 8 bitmaps, those the data leaves empty)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
@@ -116,7 +126,26 @@ vornix_bitmaps = $(eval $(call vornix_set_rules,$(strip $(1))))
 # The image options with a value: each variable and the option it gives,
 # passed on as they are for the step to refuse a bad one.
 vornix_image_options := FORMAT:format THRESHOLD:threshold BACKGROUND:background DITHER:dither \
-  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette COMPRESS:compress
+  PALETTE_FORMAT:palette-format QUANTIZE:quantize PALETTE:palette COMPRESS:compress CROP:crop \
+  ROTATE:rotate FLIP:flip RESIZE:resize FIT:fit TILE:tile TILE_FIRST:tile-first TILE_COUNT:tile-count
+vornix_image_flags := INVERT:invert COMPRESS_ALWAYS:compress-always ORIENT:orient STRIPS:strips \
+  FRAMES:frames
+# The value of variable $(2) of set $(1), or of group $(1) ("<set>_<group>").
+vornix_get_set = $(call vornix_var,$(1),$(2))
+vornix_get_group = $($(1)_$(2))
+# The image options of $(2) by the getter $(1), as the words of a command
+# line (vornix_image_words) or as the lines of a list, each one word
+# (vornix_image_lines): "--format rgb565".
+vornix_option_name = --$(lastword $(subst :, ,$(1)))
+vornix_option_var = $(firstword $(subst :, ,$(1)))
+vornix_image_words = $(foreach o,$(vornix_image_flags),$(if $(call $(1),$(2),$(call \
+  vornix_option_var,$(o))),$(call vornix_option_name,$(o)))) $(foreach o,$(vornix_image_options),$(if \
+  $(call $(1),$(2),$(call vornix_option_var,$(o))),$(call vornix_option_name,$(o)) $(call \
+  vornix_quote,$(call $(1),$(2),$(call vornix_option_var,$(o))))))
+vornix_image_lines = $(foreach o,$(vornix_image_flags),$(if $(call $(1),$(2),$(call \
+  vornix_option_var,$(o))),$(call vornix_option_name,$(o)))) $(foreach o,$(vornix_image_options),$(if \
+  $(call $(1),$(2),$(call vornix_option_var,$(o))),$(call vornix_quote,$(call vornix_option_name,$(o)) \
+  $(call $(1),$(2),$(call vornix_option_var,$(o))))))
 
 # The rules of one set, $(1). Everything but the set's name is expanded when
 # eval reads the rules, hence the $$.
@@ -125,10 +154,19 @@ vornix_goal := $$(.DEFAULT_GOAL)
 $$(if $$(filter-out 1,$$(words $(1))),$$(error vornix_bitmaps: '$(1)' is no set name; give one word))
 $$(if $$(filter $(1),$$(vornix_sets)),$$(error vornix_bitmaps: the set $(1) is defined twice))
 vornix_$(1)_bitmaps := $$(call vornix_var,$(1),BITMAPS)
-$$(if $$(vornix_$(1)_bitmaps),,$$(error vornix_bitmaps: no bitmaps for the set $(1); \
-  give $(1)_BITMAPS))
-$$(foreach c,$$(vornix_refused),$$(if $$(findstring $$(c),$$(vornix_$(1)_bitmaps)),$$(error \
-  BITMAPS of $(1) holds '$$(c)', which make cannot carry in a file name; rename the file)))
+# The groups: each a --reset, the set's image options, the group's, then its
+# files, in the list.
+vornix_$(1)_group_files := $$(foreach g,$$($(1)_GROUPS),$$($(1)_$$(g)_BITMAPS))
+vornix_$(1)_group_lines := $$(foreach g,$$($(1)_GROUPS),$$(if $$($(1)_$$(g)_BITMAPS),,$$(error \
+  vornix_bitmaps: no bitmaps for the group $$(g) of the set $(1); give $(1)_$$(g)_BITMAPS)) --reset \
+  $$(call vornix_image_lines,vornix_get_set,$(1)) $$(call vornix_image_lines,vornix_get_group,$(1)_$$(g)) \
+  $$(foreach n,$$($(1)_$$(g)_NAMES),$$(call vornix_quote,--name $$(n))) $$(foreach \
+  f,$$($(1)_$$(g)_BITMAPS),$$(call vornix_quote,$$(f))))
+$$(if $$(vornix_$(1)_bitmaps)$$(vornix_$(1)_group_files),,$$(error vornix_bitmaps: no bitmaps for \
+  the set $(1); give $(1)_BITMAPS))
+$$(foreach c,$$(vornix_refused),$$(if $$(findstring $$(c),$$(vornix_$(1)_bitmaps) \
+  $$(vornix_$(1)_group_files)),$$(error BITMAPS of $(1) holds '$$(c)', which make cannot carry in a \
+  file name; rename the file)))
 vornix_$(1)_dir := $$(patsubst %/,%,$$(or $$($(1)_DIR),vornix_bitmaps/$(1)))
 $$(if $$(filter $$(abspath $$(vornix_$(1)_dir)),$$(vornix_dirs)),$$(error vornix_bitmaps: \
   the set $(1) has the directory $$(vornix_$(1)_dir) of another set; give $(1)_DIR))
@@ -142,11 +180,7 @@ vornix_$(1)_source_dirs := $$(sort $$(filter-out $$(abspath $$(vornix_$(1)_dir))
 vornix_$(1)_options := $$(strip \
   $$(foreach n,$$(vornix_$(1)_names),--name $$(call vornix_quote,$$(n))) \
   $$(foreach r,$$(call vornix_var,$(1),RENAME),--rename $$(call vornix_quote,$$(r))) \
-  $$(if $$(call vornix_var,$(1),INVERT),--invert) \
-  $$(foreach o,$$(vornix_image_options),$$(if $$(call vornix_var,$(1),$$(firstword $$(subst :, ,$$(o)))),\
-    --$$(lastword $$(subst :, ,$$(o))) $$(call vornix_quote,$$(call vornix_var,$(1),$$(firstword \
-    $$(subst :, ,$$(o))))))) \
-  $$(if $$(call vornix_var,$(1),COMPRESS_ALWAYS),--compress-always) \
+  $$(call vornix_image_words,vornix_get_set,$(1)) \
   $$(foreach t,$$(call vornix_var,$(1),TARGETS),--target $$(call vornix_quote,$$(t))))
 
 ifeq ($$(call vornix_var,$(1),COMPILE),)
@@ -159,10 +193,14 @@ vornix_$(1)_piece_size := $$(call vornix_var,$(1),PIECE_SIZE)
 $$(if $$(vornix_$(1)_piece_size),$$(if $$(shell expr '$$(vornix_$(1)_piece_size)' : '[1-9][0-9]*$$$$' \
   > /dev/null && echo ok),,$$(error PIECE_SIZE of $(1) is '$$(vornix_$(1)_piece_size)'; give the \
   number of bitmaps in a piece, 1 or more)))
+$$(if $$(vornix_$(1)_piece_size),$$(if $$(strip $$(foreach v,TILE STRIPS FRAMES,$$(call vornix_var,$(1),$$(v)) \
+  $$(foreach g,$$($(1)_GROUPS),$$($(1)_$$(g)_$$(v))))),$$(error PIECE_SIZE of $(1) counts the bitmaps \
+  when make reads the Makefile, and TILE, STRIPS or FRAMES cut an image into as many as it holds; \
+  leave PIECE_SIZE out, and the step shares the data among the pieces whatever their number)))
 vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
 # With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
 # data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
-vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps)); \
+vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_group_files)); \
   p = "$$(vornix_$(1)_piece_size)" == "" ? int((n + 7) / 8) : int((n + $$(or \
   $$(vornix_$(1)_piece_size),1) - 1) / $$(or $$(vornix_$(1)_piece_size),1)); \
   for (k = 0; k < p; k++) print "piece" k }')
@@ -193,7 +231,7 @@ $(1)_FILES := $$(vornix_$(1)_outputs) $$($(1)_OBJECTS) $$(addprefix $$(vornix_$(
 # since one may appear at any time, and without a process of its own, so
 # that a build with nothing to do stays as cheap as it was.
 $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/bitmaps.list,$$(foreach \
-  f,$$(vornix_$(1)_bitmaps),$$(call vornix_quote,$$(f)))))
+  f,$$(vornix_$(1)_bitmaps),$$(call vornix_quote,$$(f))) $$(vornix_$(1)_group_lines)))
 vornix_$(1)_strays := $$(shell $$(call vornix_update,$$(vornix_$(1)_dir)/options.list,$$(vornix_$(1)_options)) \
   && for dir in $$(foreach d,$$(vornix_$(1)_source_dirs),$$(call vornix_quote,$$(d))); do \
     for file in bitmap.inc bitmap_names.h bitmap_arrays.h; do \
@@ -208,7 +246,8 @@ vornix_$(1)_step = $$(call vornix_quote,$$(VORNIX_BITMAPS)) \
 # The outputs keep their time stamps when they stay the same, so that
 # touching a bitmap compiles nothing again; the stamp, which the step
 # touches, tells make that it has run.
-$$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(call vornix_var,$(1),PALETTE) \
+$$(vornix_$(1)_dir)/bitmaps.stamp: $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_group_files) \
+    $$(call vornix_var,$(1),PALETTE) $$(foreach g,$$($(1)_GROUPS),$$($(1)_$$(g)_PALETTE)) \
     $$(vornix_$(1)_dir)/bitmaps.list $$(vornix_$(1)_dir)/options.list
 	$$(vornix_$(1)_step) --stamp $$(call vornix_quote,$$@)
 $$(vornix_$(1)_outputs): $$(vornix_$(1)_dir)/bitmaps.stamp

@@ -2,9 +2,11 @@
 
 #include "bitmap_names.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "block_names.h"
+#include "layout_table.h"
 
 namespace {
 
@@ -28,6 +30,22 @@ bool is_word_char(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* const kSuffixes[] = {"_bitmap", "_width", "_height", "_size"};
+// The macros a header defines for a bitmap beyond those of its block.
+const char* const kFactSuffixes[] = {"_raw_size", "_layout"};
+// The macros of the table of an image cut into parts.
+const char* const kPartSuffixes[] = {"_part_count", "_parts"};
+
+// The macro that stands for the layout `name`: VORNIX_LAYOUT_MONO_PAGES for
+// mono-pages.
+std::string layout_macro(const char* name) {
+  std::string macro = "VORNIX_LAYOUT_";
+  for (const char* c = name; *c != '\0'; ++c) {
+    macro += *c == '-'                ? '_'
+             : *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A')
+                                      : *c;
+  }
+  return macro;
+}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -67,11 +85,39 @@ const char* identifier_fault(const std::string& name) {
 
 namespace {
 
-// What is wrong with `name` as a bitmap's name, or null when it is fine.
-// `macros` holds every macro the two files define, each with the index of
-// the bitmap that defines it (-1: the header's own).
-const char* name_fault(const std::string& name,
-                       const std::unordered_map<std::string, int>& macros) {
+// Which macro of the headers `name` is: the index of the first bitmap in
+// `first` (each name with the index of its first bitmap) that defines it,
+// -1 for the header's own, -2 for none.
+int macro_owner(const std::string& name,
+                const std::unordered_map<std::string, std::size_t>& first) {
+  if (name == "VORNIX_BITMAP_COUNT" || name == "VORNIX_BITMAPS") return -1;
+  if (name.compare(0, 14, "VORNIX_LAYOUT_") == 0) {
+    std::size_t rows = 0;
+    const LayoutRow* row = layout_rows(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (name == layout_macro(row[i].name)) return -1;
+    }
+  }
+  int owner = -2;
+  const auto check = [&](const char* suffix) {
+    const std::size_t length = std::char_traits<char>::length(suffix);
+    if (name.size() <= length ||
+        name.compare(name.size() - length, length, suffix) != 0) {
+      return;
+    }
+    auto base = first.find(name.substr(0, name.size() - length));
+    if (base == first.end()) return;
+    const int index = static_cast<int>(base->second);
+    if (owner < 0 || index < owner) owner = index;
+  };
+  for (const char* suffix : kSuffixes) check(suffix);
+  for (const char* suffix : kFactSuffixes) check(suffix);
+  return owner;
+}
+
+// What is wrong with `name` as a bitmap's name, or null when it is fine;
+// `owner` is macro_owner() of it.
+const char* name_fault(const std::string& name, int owner) {
   if (name.empty()) return "is empty";
   const char* fault = identifier_fault(name);
   if (fault != nullptr) return fault;
@@ -84,7 +130,7 @@ const char* name_fault(const std::string& name,
     if (name == predefined) return "is a macro that compilers predefine";
   }
   if (is_block_macro(name)) return "is a macro of bitmap.inc";
-  if (macros.count(name) != 0) return "is a macro of bitmap_names.h";
+  if (owner != -2) return "is a macro of bitmap_names.h";
   return nullptr;
 }
 
@@ -92,21 +138,18 @@ const char* name_fault(const std::string& name,
 
 bool check_names(const std::vector<std::string>& paths,
                  const std::vector<std::string>& names, std::string& problem) {
-  std::unordered_map<std::string, int> macros;
-  macros.emplace("VORNIX_BITMAP_COUNT", -1);
-  macros.emplace("VORNIX_BITMAPS", -1);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (const char* suffix : kSuffixes) {
-      macros.emplace(names[i] + suffix, static_cast<int>(i));
-    }
-  }
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) first.emplace(names[i], i);
   const char* const remedy =
       "; rename the file, or give the bitmap another name (RENAME or NAMES "
       "in CMake, --rename or --name for vornix-bitmaps)";
   std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    const char* fault = name_fault(name, macros);
+    const int owner = macro_owner(name, first);
+    const char* fault = name_fault(name, owner);
     if (fault != nullptr) {
       if (name.empty()) {
         problem = paths[i];
@@ -118,10 +161,9 @@ bool check_names(const std::vector<std::string>& paths,
         problem += paths[i];
         problem += ' ';
         problem += fault;
-        auto macro = macros.find(name);
-        if (macro != macros.end() && macro->second >= 0) {
+        if (owner >= 0) {
           problem += ", defined for ";
-          problem += paths[static_cast<std::size_t>(macro->second)];
+          problem += paths[static_cast<std::size_t>(owner)];
         }
       }
       problem += remedy;
@@ -139,6 +181,87 @@ bool check_names(const std::vector<std::string>& paths,
     }
   }
   return true;
+}
+
+bool check_part_names(const std::vector<std::string>& names,
+                      const std::vector<std::string>& bitmap_paths,
+                      const std::vector<PartTable>& parts,
+                      const std::vector<std::string>& paths,
+                      std::string& problem) {
+  std::unordered_map<std::string, std::size_t> bitmaps;
+  bitmaps.reserve(names.size());
+  for (std::size_t b = 0; b < names.size(); ++b) bitmaps.emplace(names[b], b);
+  std::unordered_map<std::string, std::size_t> tables;
+  for (std::size_t i = 0; i < parts.size() && problem.empty(); ++i) {
+    auto other = tables.emplace(parts[i].name, i);
+    if (!other.second) {
+      problem = paths[other.first->second] + " and " + paths[i] +
+                " are both cut into the parts of " + quoted(parts[i].name);
+      break;
+    }
+    for (const char* suffix : kPartSuffixes) {
+      const std::string macro = parts[i].name + suffix;
+      auto bitmap = bitmaps.find(macro);
+      if (bitmap == bitmaps.end()) continue;
+      problem =
+          "the name " + quoted(macro) + " of " + bitmap_paths[bitmap->second] +
+          " is a macro of bitmap_names.h, defined for the parts of " + paths[i];
+      break;
+    }
+  }
+  if (problem.empty()) return true;
+  problem +=
+      "; rename the file, or give the bitmap another name (RENAME or NAMES in "
+      "CMake, "
+      "--rename or --name for vornix-bitmaps)";
+  return false;
+}
+
+std::string part_name(const std::string& image, int number) {
+  return image + "_" + std::to_string(number);
+}
+
+std::string layout_constants(const HeaderFacts& facts) {
+  if (facts.layouts.empty()) return "";
+  std::size_t rows = 0;
+  const LayoutRow* row = layout_rows(rows);
+  std::string text;
+  for (std::size_t i = 0; i < rows; ++i) {
+    text += "#define " + layout_macro(row[i].name) + " " +
+            std::to_string(i + 1) + "\n";
+  }
+  return text;
+}
+
+std::string fact_defines(const std::string& name, std::size_t index,
+                         std::size_t column, const HeaderFacts& facts) {
+  std::string text;
+  if (index < facts.raw_sizes.size()) {
+    text += raw_size_define(name, column, facts.raw_sizes[index]);
+  }
+  if (index < facts.layouts.size() && facts.layouts[index] != nullptr) {
+    const std::string macro = name + "_layout";
+    text += "#define " + macro;
+    text.append(column > macro.size() ? column - macro.size() : 1, ' ');
+    text += layout_macro(facts.layouts[index]) + "\n";
+  }
+  return text;
+}
+
+std::string part_tables(const std::vector<std::string>& names,
+                        const std::vector<PartTable>& parts) {
+  std::string text;
+  for (const PartTable& table : parts) {
+    text += "#define " + table.name + "_part_count " +
+            std::to_string(table.details.size()) + "\n#define " + table.name +
+            "_parts(X)";
+    for (std::size_t i = 0; i < table.details.size(); ++i) {
+      text += " \\\n  X(" + names[table.first + i] + ", " +
+              std::to_string(table.details[i]) + ")";
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::string set_macros(const std::string& set) {
@@ -170,8 +293,10 @@ bool apply_renames(const std::vector<std::string>& paths,
       found = i;
     }
     if (found == names.size()) {
-      problem =
-          "--rename " + rename + ": no bitmap has the name " + quoted(old_name);
+      problem = "--rename " + rename + ": no bitmap has the name " +
+                quoted(old_name) +
+                "; the parts of an image are renamed with it, by the image's "
+                "name";
       return false;
     }
     names[found] = rename.substr(equals + 1);
@@ -198,23 +323,26 @@ std::string raw_size_define(const std::string& name, std::size_t column,
 
 std::string names_header(const std::vector<std::string>& names,
                          const std::vector<BitmapShape>& shapes,
-                         const std::string& set,
-                         const std::vector<std::uint64_t>& raw_sizes) {
-  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+                         const std::string& set, const HeaderFacts& facts) {
+  const bool raw = !names.empty() && facts.raw_sizes.size() == names.size();
   const std::size_t column = macro_column(names, raw);
-  std::string defines;
+  std::string defines = layout_constants(facts);
   std::string entries;
+  // About the bytes of a bitmap's lines, so that the text grows once.
+  defines.reserve(defines.size() + names.size() * (4 * column + 80));
+  entries.reserve(names.size() * (2 * column + 60));
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string block = block_name(index);
     for (int field = 0; field < 4; ++field) {
-      std::string macro = names[index] + kSuffixes[field];
-      defines += "#define " + macro;
-      defines.append(column - macro.size(), ' ');
+      defines.append("#define ").append(names[index]).append(kSuffixes[field]);
+      defines.append(column - names[index].size() -
+                         std::char_traits<char>::length(kSuffixes[field]),
+                     ' ');
       defines += block;
       if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
     }
-    if (raw) defines += raw_size_define(names[index], column, raw_sizes[index]);
+    defines += fact_defines(names[index], index, column, facts);
     entries += index == 0 ? "" : " \\\n";
     entries.append("  X(").append(names[index]);
     entries.append(", ").append(block);
@@ -227,10 +355,13 @@ std::string names_header(const std::vector<std::string>& names,
   // before it, the same definitions make any other value of bitmap.inc's a
   // redefinition, which every compiler reports.
   std::string definitions;
+  definitions.reserve(shapes.size() * 80);
   for (std::size_t index = 0; index < shapes.size(); ++index) {
+    const std::string block = block_name(index);
     for (std::size_t field = 0; field < 3; ++field) {
-      definitions += "#define " + block_name(index) + kBlockFields[field] +
-                     " " + std::to_string(shapes[index][field]) + "\n";
+      definitions.append("#define ").append(block).append(kBlockFields[field]);
+      definitions.append(" ").append(std::to_string(shapes[index][field]));
+      definitions += '\n';
     }
   }
   const std::string check =
@@ -241,5 +372,6 @@ std::string names_header(const std::vector<std::string>& names,
       "#else\n" + definitions + "#endif\n";
   return defines + "#define VORNIX_BITMAP_COUNT " +
          std::to_string(names.size()) + "\n#define VORNIX_BITMAPS(X) \\\n" +
-         entries + "\n" + set_macros(set) + check;
+         entries + "\n" + part_tables(names, facts.parts) + set_macros(set) +
+         check;
 }

@@ -194,9 +194,8 @@ std::string array_byte_definition(std::size_t align,
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set,
-                          const std::vector<std::uint64_t>& raw_sizes) {
-  const bool raw = !names.empty() && raw_sizes.size() == names.size();
+                          const std::string& set, const HeaderFacts& facts) {
+  const bool raw = !names.empty() && facts.raw_sizes.size() == names.size();
   const std::size_t column = macro_column(names, raw);
   std::string text =
       "/* Made by vornix-bitmaps, do not edit: the bitmaps the build compiles\n"
@@ -208,6 +207,7 @@ std::string arrays_header(const std::vector<std::string>& names,
   }
   text += kCEnd;
   text += '\n';
+  text += layout_constants(facts);
   std::string entries;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
@@ -219,7 +219,7 @@ std::string arrays_header(const std::vector<std::string>& names,
       std::string macro = name + suffixes[field];
       text += "#define " + macro + pad(macro, column) + values[field] + "\n";
     }
-    if (raw) text += raw_size_define(name, column, raw_sizes[i]);
+    text += fact_defines(name, i, column, facts);
     entries += i == 0 ? "  X(" : " \\\n  X(";
     entries += name;
     for (const char* suffix : suffixes) {
@@ -229,6 +229,6 @@ std::string arrays_header(const std::vector<std::string>& names,
   }
   text += "#define VORNIX_BITMAP_COUNT " + std::to_string(names.size()) +
           "\n#define VORNIX_BITMAPS(X) \\\n" + entries + "\n" +
-          set_macros(set) + "\n#endif\n";
+          part_tables(names, facts.parts) + set_macros(set) + "\n#endif\n";
   return text;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_names.h"
 #include "block_names.h"
 
 // The lines around declarations that C++ gives C linkage, so that C and
@@ -90,12 +91,11 @@ std::string compiled_arrays(const std::vector<std::string>& symbols,
 // The text of bitmap_arrays.h for the bitmaps `names` in index order: for
 // each an extern const declaration of its array, <name>_bitmap naming it,
 // <name>_width, <name>_height and <name>_size as numbers,
-// VORNIX_BITMAP_COUNT, and VORNIX_BITMAPS(X), as bitmap_names.h has them,
-// and the macros of the set `set` (set_macros()).
+// VORNIX_BITMAP_COUNT, VORNIX_BITMAPS(X) and the facts' macros, as
+// bitmap_names.h has them, and the macros of the set `set` (set_macros()).
 std::string arrays_header(const std::vector<std::string>& names,
                           const std::vector<std::string>& symbols,
                           const std::vector<BitmapShape>& shapes,
-                          const std::string& set,
-                          const std::vector<std::uint64_t>& raw_sizes);
+                          const std::string& set, const HeaderFacts& facts);
 
 #endif  // VORNIX_BITMAP_PIECES_H_

@@ -6,14 +6,15 @@ std::string block_check(const std::vector<BitmapShape>& shapes,
                         std::size_t first, std::size_t count,
                         const std::string& error) {
   std::string test;
+  test.reserve(count * 110 + error.size() + 64);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string block = block_name(i);
     // An undefined name counts 0 in #if: a missing block must fail too.
     test += i == 0 ? "#if " : " || \\\n    ";
-    test += "!defined(" + block + kBlockFields[0] + ")";
+    test.append("!defined(").append(block).append(kBlockFields[0]).append(")");
     for (std::size_t field = 0; field < 3; ++field) {
-      test += " || " + block + kBlockFields[field] +
-              " != " + std::to_string(shapes[first + i][field]);
+      test.append(" || ").append(block).append(kBlockFields[field]);
+      test.append(" != ").append(std::to_string(shapes[first + i][field]));
     }
   }
   test += count == 0 ? "#if " : " || \\\n    ";

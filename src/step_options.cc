@@ -17,7 +17,8 @@ std::string step_usage() {
          "NAME]\n"
          "                      [--no-shadow DIR]... [--no-shadow-list "
          "FILE]... [--check-shadow]\n"
-         "                      [--stamp FILE] [--preview DIR] [--raw]\n"
+         "                      [--stamp FILE] [--preview DIR] [--raw] "
+         "[--reset]\n"
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
          "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
@@ -25,8 +26,8 @@ std::string step_usage() {
          "                       [--array-attribute TEXT]]\n"
          "                      [--target lvgl|words|words-swapped|table]...\n"
          "                      [--] [BITMAP]...\n"
-         "images:\n" +
-         image_usage(2, false);
+         "images (each option for the files after it):\n" +
+         image_usage(2, true);
 }
 
 namespace {
@@ -44,6 +45,7 @@ enum Option {
   kStamp,
   kPreview,
   kRaw,
+  kReset,
   kPieceSize,
   kPieceBytes,
   kPieces,
@@ -71,6 +73,7 @@ constexpr OptionForm kOptions[] = {
     {"--stamp", true},
     {"--preview", true},
     {"--raw", false},
+    {"--reset", false},
     {"--piece-size", true},
     {"--piece-bytes", true},
     {"--pieces", true},
@@ -83,14 +86,6 @@ constexpr OptionForm kOptions[] = {
     {"--help", false},
 };
 
-bool read_list(const std::string& name, bool raw,
-               std::vector<StepInputName>& inputs) {
-  std::vector<std::string> lines;
-  if (!read_lines(name, lines)) return false;
-  for (std::string& line : lines) inputs.push_back({std::move(line), raw});
-  return true;
-}
-
 bool is_path_option(int option) {
   return option == kOutputDir || option == kNamesHeader || option == kList ||
          option == kNoShadow || option == kNoShadowList || option == kStamp ||
@@ -99,8 +94,7 @@ bool is_path_option(int option) {
 
 // Takes the value of an option that sets something; false, reported, for a
 // value that is refused.
-bool take_value(int option, const std::string& value, bool raw,
-                StepOptions& options) {
+bool take_value(int option, const std::string& value, StepOptions& options) {
   const std::string given = std::string(kOptions[option].name) + " " + value;
   std::string problem;
   switch (option) {
@@ -109,11 +103,6 @@ bool take_value(int option, const std::string& value, bool raw,
       return true;
     case kNamesHeader:
       options.header = value;
-      return true;
-    case kList:
-      return read_list(value, raw, options.inputs);
-    case kName:
-      options.names.push_back(value);
       return true;
     case kRename:
       options.renames.push_back(value);
@@ -203,30 +192,168 @@ bool take_value(int option, const std::string& value, bool raw,
   return false;
 }
 
+// The options of the files, as given so far: they hold for each file given
+// after them until changed.
+struct FileState {
+  bool raw = false;
+  ImageOptions image;
+  bool layout_given = false;
+  // No file has `image` yet: the next one starts a new set.
+  bool image_changed = true;
+  // Whether each set of options.images names its layout.
+  std::vector<bool> layout_given_of;
+  // --name given for the next files, in their order.
+  std::vector<std::string> names;
+  // The first option for files given after the last file, which holds for
+  // none so far.
+  std::string unused;
+};
+
+// The forms of the step's options, then those of the images.
+struct Forms {
+  std::vector<OptionForm> forms;
+  const ImageOption* images = nullptr;
+};
+
+Forms step_forms() {
+  Forms forms;
+  forms.forms.assign(std::begin(kOptions), std::end(kOptions));
+  std::size_t image_count = 0;
+  forms.images = image_option_list(image_count);
+  for (std::size_t i = 0; i < image_count; ++i) {
+    forms.forms.push_back(
+        {forms.images[i].name, forms.images[i].value != nullptr});
+  }
+  return forms;
+}
+
+bool is_file_option(int option) {
+  return option == kName || option == kRaw || option == kReset ||
+         option >= kImageOptions;
+}
+
+void take_file(const std::string& path, FileState& state,
+               StepOptions& options) {
+  if (state.image_changed) {
+    options.images.push_back(state.image);
+    state.layout_given_of.push_back(state.layout_given);
+    state.image_changed = false;
+  }
+  StepInputName input{path, state.raw, options.images.size() - 1, ""};
+  if (!state.names.empty()) {
+    input.name = state.names.front();
+    state.names.erase(state.names.begin());
+  }
+  options.inputs.push_back(std::move(input));
+  // A --name beyond this file's waits for the next file.
+  state.unused = state.names.empty() ? "" : "--name";
+}
+
+// Takes an option of the files: --name, --raw, --reset or an image option.
+// Sets `problem` and returns false for a value that is refused.
+bool take_file_option(int option, const char* name, const char* value,
+                      FileState& state, std::string& problem) {
+  if (state.unused.empty()) state.unused = name;
+  if (option == kRaw) {
+    state.raw = true;
+  } else if (option == kName) {
+    if (*value == '\0') {
+      problem = "--name: the name is empty; give the file's name, or leave "
+                "--name out for the name its file gives";
+      return false;
+    }
+    state.names.emplace_back(value);
+  } else if (option == kReset) {
+    state.image = ImageOptions{};
+    state.layout_given = false;
+    state.image_changed = true;
+  } else {
+    state.layout_given = state.layout_given || std::string(name) == "--format";
+    state.image_changed = true;
+    return parse_image_option(name, value, state.image, problem);
+  }
+  return true;
+}
+
+// Takes the lines of the list `list` in its place: each line a file, or,
+// starting with "--", an option of the files and its value after a blank
+// ("--format rgb565", "--name splash screen"; "--format=rgb565" too).
+// Reports, naming the list and line, and returns false on a list that
+// cannot be read or a line that is refused.
+bool read_list(const std::string& list, const Forms& forms, FileState& state,
+               StepOptions& options) {
+  std::vector<std::string> lines;
+  std::vector<std::size_t> numbers;
+  if (!read_lines(list, lines, &numbers)) return false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    if (line.compare(0, 2, "--") != 0) {
+      take_file(line, state, options);
+      continue;
+    }
+    // The option's name ends at the first blank; the rest is its value.
+    const std::size_t blank = line.find(' ');
+    std::string words[2] = {line.substr(0, blank), ""};
+    char* argv[3] = {nullptr, words[0].data(), nullptr};
+    int argc = 2;
+    if (blank != std::string::npos) {
+      words[1] = line.substr(blank + 1);
+      argv[argc++] = words[1].data();
+    }
+    ArgumentCursor cursor{argc, argv};
+    const Argument argument =
+        next_argument(cursor, forms.forms.data(), forms.forms.size());
+    const char* name =
+        argument.option >= 0
+            ? forms.forms[static_cast<std::size_t>(argument.option)].name
+            : words[0].c_str();
+    std::string problem;
+    if (argument.kind == ArgumentKind::kUnknown) {
+      problem = "unknown option " + words[0] +
+                "; a file whose name starts with \"--\" is written ./" + line;
+    } else if (argument.kind == ArgumentKind::kMissingValue) {
+      problem = std::string(name) + " needs a value after a blank";
+    } else if (argument.kind == ArgumentKind::kUnwantedValue ||
+               cursor.at != argc) {
+      problem = std::string(name) + " takes no value";
+    } else if (!is_file_option(argument.option)) {
+      problem = std::string(name) +
+                " holds for the whole run: give it on the command line; a "
+                "list takes --name, --raw, --reset and the image options";
+    } else {
+      take_file_option(argument.option, name, argument.value, state, problem);
+    }
+    if (!problem.empty()) {
+      std::string message = list;
+      message += ": line ";
+      message += std::to_string(numbers[i]);
+      message += ": ";
+      message += problem;
+      step_error(message);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
-  // The step's own options, then those of the images.
-  std::vector<OptionForm> forms(std::begin(kOptions), std::end(kOptions));
-  std::size_t image_count = 0;
-  const ImageOption* image_list = image_option_list(image_count);
-  for (std::size_t i = 0; i < image_count; ++i) {
-    forms.push_back({image_list[i].name, image_list[i].value != nullptr});
-  }
+  const Forms forms = step_forms();
   ArgumentCursor cursor{argc, argv};
-  bool raw = false;
+  FileState state;
   bool piece_options = false;
-  bool layout_given = false;
   std::string usage_problem;
   for (;;) {
-    const Argument argument = next_argument(cursor, forms.data(), forms.size());
+    const Argument argument =
+        next_argument(cursor, forms.forms.data(), forms.forms.size());
     if (argument.kind == ArgumentKind::kEnd) break;
     const char* name =
         argument.option >= 0
-            ? forms[static_cast<std::size_t>(argument.option)].name
+            ? forms.forms[static_cast<std::size_t>(argument.option)].name
             : "";
     if (argument.kind == ArgumentKind::kOperand) {
-      options.inputs.push_back({argument.value, raw});
+      take_file(argument.value, state, options);
       continue;
     }
     if (argument.kind == ArgumentKind::kUnknown) {
@@ -238,19 +365,10 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       usage_problem = std::string(name) + " takes no value";
     } else if (argument.option == kHelp) {
       return StepParse::kHelp;
-    } else if (argument.option == kRaw) {
-      raw = true;
-      continue;
-    } else if (argument.option >= kImageOptions &&
-               image_list[argument.option - kImageOptions].parts) {
-      step_error(std::string(name) +
-                 " makes several bitmaps of one image, which vornix-image "
-                 "writes; the build step takes one bitmap a file");
-      return StepParse::kFailed;
-    } else if (argument.option >= kImageOptions) {
-      layout_given = layout_given || std::string(name) == "--format";
+    } else if (is_file_option(argument.option)) {
       std::string problem;
-      if (!parse_image_option(name, argument.value, options.image, problem)) {
+      if (!take_file_option(argument.option, name, argument.value, state,
+                            problem)) {
         step_error(problem);
         return StepParse::kFailed;
       }
@@ -262,13 +380,18 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
       // An empty shell variable, most often: never the current directory or
       // the root.
       usage_problem = std::string(name) + ": the path is empty";
+    } else if (argument.option == kList) {
+      if (!read_list(argument.value, forms, state, options)) {
+        return StepParse::kFailed;
+      }
+      continue;
     } else {
       piece_options =
           piece_options || argument.option == kPieces ||
           argument.option == kPrefix || argument.option == kPieceSuffix ||
           argument.option == kAlign || argument.option == kSection ||
           argument.option == kArrayAttribute;
-      if (!take_value(argument.option, argument.value, raw, options)) {
+      if (!take_value(argument.option, argument.value, options)) {
         return StepParse::kFailed;
       }
       continue;
@@ -279,6 +402,11 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   if (usage_problem.empty() && options.inputs.empty() &&
       !options.check_shadow_only) {
     usage_problem = "no bitmaps given";
+  }
+  if (usage_problem.empty() && !state.unused.empty()) {
+    usage_problem = state.unused +
+                    " is given after the last bitmap, so it holds for none; "
+                    "give the options of the files before the files";
   }
   if (usage_problem.empty() && options.piece_size != 0 &&
       options.piece_bytes != 0) {
@@ -293,17 +421,27 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
     step_error(usage_problem);
     return StepParse::kUsageError;
   }
-  // A target that needs a layout chooses it when the options name none.
-  for (Target target : options.targets) {
-    LayoutId layout = LayoutId::kMono;
-    if (!layout_given && target_layout(target, layout)) {
-      options.image.layout.id = layout;
+  // A target that needs a layout chooses it for the images whose options
+  // name none.
+  for (std::size_t set = 0; set < options.images.size(); ++set) {
+    for (Target target : options.targets) {
+      LayoutId layout = LayoutId::kMono;
+      if (!state.layout_given_of[set] && target_layout(target, layout)) {
+        options.images[set].layout.id = layout;
+      }
     }
   }
-  std::string problem;
-  if (!check_image_options(options.image, problem)) {
-    step_error(problem);
-    return StepParse::kFailed;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    // Each set once, named by its first file when there are several.
+    const std::size_t set = options.inputs[i].image;
+    if (i > 0 && options.inputs[i - 1].image == set) continue;
+    std::string problem;
+    if (!check_image_options(options.images[set], problem)) {
+      step_error(options.images.size() > 1
+                     ? options.inputs[i].path + ": " + problem
+                     : problem);
+      return StepParse::kFailed;
+    }
   }
   if (options.header.empty()) {
     options.header = options.dir +

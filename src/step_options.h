@@ -16,7 +16,9 @@ std::string step_usage();
 
 struct StepInputName {
   std::string path;
-  bool raw;  // a bitmap file whatever its name or content (--raw before it)
+  bool raw;           // a bitmap file whatever its name or content (--raw)
+  std::size_t image;  // its image options: StepOptions::images[image]
+  std::string name;   // --name before it; empty: the name its path gives
 };
 
 struct StepOptions {
@@ -26,12 +28,13 @@ struct StepOptions {
   std::string preview_dir;  // --preview: a picture of each bitmap there
   std::string set;
   std::vector<StepInputName> inputs;
-  std::vector<std::string> names;
   std::vector<std::string> renames;
   std::vector<std::string> shadow_dirs;   // --no-shadow
   std::vector<std::string> shadow_lists;  // --no-shadow-list
   bool check_shadow_only = false;
-  ImageOptions image;
+  // The sets of image options, each as it stood before the files that
+  // have it; every input names one.
+  std::vector<ImageOptions> images;
   // The pieces: on with --piece-size (bitmaps a piece) or --piece-bytes
   // (data bytes a piece); `pieces` 0 for as many as the data fills.
   bool compile = false;
@@ -51,7 +54,9 @@ struct StepOptions {
 
 enum class StepParse { kRun, kHelp, kUsageError, kFailed };
 
-// Fills `options` from the command line, reading each --list as it comes.
+// Fills `options` from the command line, reading each --list as it comes:
+// its lines stand in its place. The options of the files (--name, --raw,
+// --reset, the image options) hold for the files after them.
 // Reports every refusal on standard error, the usage text after a usage
 // error (kUsageError); kFailed is a list that cannot be read or a value
 // that is refused.

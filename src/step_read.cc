@@ -23,27 +23,62 @@ Bitmap& scratch() {
   return bitmap;
 }
 
-// Converts the image file `name` into `bitmap`. Reports, naming the file,
+// Keeps `bitmap` as bitmap of `data`.
+void keep(const Bitmap& bitmap, std::uint64_t raw_size, std::size_t input,
+          int part, int detail, StepData& data) {
+  data.bitmaps.push_back({bitmap.width, bitmap.height, bitmap.size,
+                          data.bytes.size(), raw_size, input, part, detail});
+  data.bytes.insert(data.bytes.end(), bitmap.data, bitmap.data + bitmap.size);
+}
+
+// Converts the image file of input `input` into its bitmap, or one for
+// each of its parts, and keeps them in `data`. Reports, naming the file,
 // and returns false when it cannot be read or is refused.
-bool read_image(const std::string& name, const ImageOptions& options,
-                Bitmap& bitmap) {
+bool read_image(const StepOptions& step, std::size_t input, Bitmap& bitmap,
+                StepData& data) {
+  const std::string& name = step.inputs[input].path;
+  const ImageOptions& options = step.images[step.inputs[input].image];
   char message[512];
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
-  std::string warning;
-  bool converted =
+  PreparedImage image;
+  bool prepared =
       read_image_file(name.c_str(), bytes, size, message, sizeof message) &&
-      convert_image(bytes, size, options, bitmap, warning, message,
-                    sizeof message);
+      prepare_image(bytes, size, options, image, message, sizeof message);
   std::free(bytes);
-  if (!converted) {
+  if (!prepared) {
     step_error(name + ": " + message);
     return false;
   }
-  if (!warning.empty()) step_warning(name, warning);
-  if (const char* warning = mono_ink_warning(bitmap, options)) {
-    step_warning(name, warning);
+  if (!image.warning.empty()) step_warning(name, image.warning);
+  const bool whole = image.plan.kind == PartKind::kWhole;
+  // A mono image that came out all paper or all ink; of parts, only when
+  // every part did (a sheet has blank cells).
+  const char* ink_warning = nullptr;
+  for (int i = 0; i < image.plan.count; ++i) {
+    const PartRect rect = part_rect(image.plan, i);
+    if (!lay_out_part(image, i, options, bitmap, message, sizeof message)) {
+      std::free(image.pixels.rgba);
+      step_error(name + ": " +
+                 (whole ? "" : "part " + std::to_string(rect.number) + ": ") +
+                 message);
+      return false;
+    }
+    const char* warning = mono_ink_warning(bitmap, options);
+    ink_warning = i == 0 || warning == ink_warning ? warning : nullptr;
+    const int detail = image.plan.kind == PartKind::kStrips ? rect.y
+                       : image.plan.kind == PartKind::kFrames
+                           ? image.delays[static_cast<std::size_t>(i)] * 10
+                           : rect.number;
+    const std::uint64_t raw_size =
+        options.compression != Compression::kNone
+            ? layout_size(options.layout, bitmap.width, bitmap.height)
+            : bitmap.size;
+    keep(bitmap, raw_size, input, whole ? -1 : rect.number, whole ? 0 : detail,
+         data);
   }
+  std::free(image.pixels.rgba);
+  if (ink_warning != nullptr) step_warning(name, ink_warning);
   return true;
 }
 
@@ -112,22 +147,24 @@ bool is_converted(const StepInputName& input) {
 bool read_inputs(const StepOptions& options, StepData& data) {
   Bitmap& bitmap = scratch();
   bool all = true;
-  for (const StepInputName& input : options.inputs) {
-    const bool image = is_converted(input);
-    bool read = image ? read_image(input.path, options.image, bitmap)
-                      : read_bitmap_file(input.path, input.raw, bitmap);
-    all = all && read;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    const StepInputName& input = options.inputs[i];
     // After a failure the rest is only read to report its faults.
-    if (!all) continue;
-    const std::uint64_t raw_size =
-        image && options.image.compression != Compression::kNone
-            ? layout_size(options.image.layout, bitmap.width, bitmap.height)
-            : bitmap.size;
-    data.bitmaps.push_back({bitmap.width, bitmap.height, bitmap.size,
-                            data.bytes.size(), raw_size});
-    data.bytes.insert(data.bytes.end(), bitmap.data, bitmap.data + bitmap.size);
+    if (is_converted(input)) {
+      StepData dropped;
+      all = read_image(options, i, bitmap, all ? data : dropped) && all;
+    } else if (read_bitmap_file(input.path, input.raw, bitmap)) {
+      if (all) keep(bitmap, bitmap.size, i, -1, 0, data);
+    } else {
+      all = false;
+    }
   }
   return all;
+}
+
+const ImageOptions& options_of(const StepOptions& options,
+                               const StepBitmap& bitmap) {
+  return options.images[options.inputs[bitmap.input].image];
 }
 
 void load_bitmap(const StepData& data, std::size_t index, Bitmap& bitmap) {

@@ -19,26 +19,70 @@
 
 namespace {
 
-// The names of the bitmaps: --name for each in order, or each file's own,
-// then --rename; checked by the names rule. Reports and returns false on a
+// The names of the files: each one's --name, or the one its path gives,
+// then --rename; those of the files that give one bitmap each checked by
+// the names rule before any is read. Reports and returns false on a
 // refused one.
-bool name_bitmaps(const StepOptions& options, std::vector<std::string>& names) {
+bool name_inputs(const StepOptions& options, std::vector<std::string>& names) {
   std::vector<std::string> paths;
-  for (const StepInputName& input : options.inputs) paths.push_back(input.path);
-  if (!options.names.empty() && options.names.size() != paths.size()) {
-    step_error(std::to_string(options.names.size()) + " names for " +
-               std::to_string(paths.size()) +
-               " bitmaps; give one name (--name) for each bitmap, in the same "
-               "order");
-    return false;
-  }
-  names = options.names;
-  if (names.empty()) {
-    for (const std::string& path : paths) names.push_back(name_from_path(path));
+  for (const StepInputName& input : options.inputs) {
+    paths.push_back(input.path);
+    names.push_back(input.name.empty() ? name_from_path(input.path)
+                                       : input.name);
   }
   std::string problem;
-  if (!apply_renames(paths, options.renames, names, problem) ||
-      !check_names(paths, names, problem)) {
+  if (!apply_renames(paths, options.renames, names, problem)) {
+    step_error(problem);
+    return false;
+  }
+  std::vector<std::string> whole_paths;
+  std::vector<std::string> whole_names;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const StepInputName& input = options.inputs[i];
+    if (is_converted(input) &&
+        options.images[input.image].parts.kind != PartKind::kWhole) {
+      continue;
+    }
+    whole_paths.push_back(paths[i]);
+    whole_names.push_back(names[i]);
+  }
+  if (!check_names(whole_paths, whole_names, problem)) {
+    step_error(problem);
+    return false;
+  }
+  return true;
+}
+
+// The names of the bitmaps of `data`: a whole file's, or for each part of
+// an image a name made from the image's (part_name()), and the tables of
+// the parts; checked by the names rule. Reports and returns false on a
+// refused one.
+bool name_bitmaps(const StepOptions& options, const StepData& data,
+                  const std::vector<std::string>& input_names,
+                  std::vector<std::string>& names,
+                  std::vector<PartTable>& parts) {
+  std::vector<std::string> paths;
+  std::vector<std::string> part_paths;
+  for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
+    const StepBitmap& bitmap = data.bitmaps[i];
+    const std::string& path = options.inputs[bitmap.input].path;
+    const std::string& name = input_names[bitmap.input];
+    if (bitmap.part < 0) {
+      names.push_back(name);
+      paths.push_back(path);
+      continue;
+    }
+    names.push_back(part_name(name, bitmap.part));
+    paths.push_back(path + " (part " + std::to_string(bitmap.part) + ")");
+    if (i == 0 || data.bitmaps[i - 1].input != bitmap.input) {
+      parts.push_back({name, i, {}});
+      part_paths.push_back(path);
+    }
+    parts.back().details.push_back(bitmap.detail);
+  }
+  std::string problem;
+  if (!check_names(paths, names, problem) ||
+      !check_part_names(names, paths, parts, part_paths, problem)) {
     step_error(problem);
     return false;
   }
@@ -93,32 +137,51 @@ std::vector<BitmapShape> shapes_of(const StepData& data) {
   return shapes;
 }
 
-// The raw sizes for the headers: one for each bitmap in a run that
-// compresses its images, none in one that does not.
-std::vector<std::uint64_t> raw_sizes_of(const StepOptions& options,
-                                        const StepData& data) {
-  std::vector<std::uint64_t> sizes;
-  if (options.image.compression == Compression::kNone) return sizes;
+// What the headers tell beyond the blocks: the raw sizes, one for each
+// bitmap when the options of any ask for compression; each bitmap's layout when
+// any is an image; the tables of the parts.
+HeaderFacts facts_of(const StepOptions& options, const StepData& data,
+                     std::vector<PartTable> parts) {
+  HeaderFacts facts;
+  bool compressed = false;
+  bool images = false;
   for (const StepBitmap& bitmap : data.bitmaps) {
-    sizes.push_back(bitmap.raw_size);
+    const bool image = is_converted(options.inputs[bitmap.input]);
+    images = images || image;
+    compressed = compressed ||
+                 options_of(options, bitmap).compression != Compression::kNone;
   }
-  return sizes;
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    if (compressed) facts.raw_sizes.push_back(bitmap.raw_size);
+    if (images) {
+      facts.layouts.push_back(
+          is_converted(options.inputs[bitmap.input])
+              ? layout_name(options_of(options, bitmap).layout)
+              : nullptr);
+    }
+  }
+  facts.parts = std::move(parts);
+  return facts;
 }
 
-// The alignment of the compiled arrays: --align, else for a run with images
-// the largest power of two that divides their pixel's bytes (2 for RGB565,
-// 4 for 32-bit pixels), and 4 when they are compressed, for the
+// The alignment of the compiled arrays: --align, else the largest that an
+// image needs: the largest power of two that divides its pixel's bytes (2
+// for RGB565, 4 for 32-bit pixels), and 4 when it is compressed, for the
 // container's 32-bit fields; 1 for bitmap files alone.
 std::size_t array_alignment(const StepOptions& options) {
   if (options.align != 0) return options.align;
-  bool images = false;
+  std::size_t align = 1;
   for (const StepInputName& input : options.inputs) {
-    images = images || is_converted(input);
+    if (!is_converted(input)) continue;
+    const ImageOptions& image = options.images[input.image];
+    std::size_t need = 4;
+    if (image.compression == Compression::kNone) {
+      const std::size_t pixel = compression_block(image.layout);
+      need = pixel & (~pixel + 1);
+    }
+    if (need > align) align = need;
   }
-  if (!images) return 1;
-  if (options.image.compression != Compression::kNone) return 4;
-  const std::size_t pixel = compression_block(options.image.layout);
-  return pixel & (~pixel + 1);
+  return align;
 }
 
 // The BYTE of the pieces: aligned, in the section, with the attribute text
@@ -137,7 +200,8 @@ std::string array_byte(const StepOptions& options) {
 // The arrays compiled by the build: the pieces of the plan, each a
 // bitmap.inc and a source, then bitmap_arrays.h.
 bool stage_arrays(Staged& staged, const StepOptions& options,
-                  const StepData& data, const std::vector<std::string>& names) {
+                  const StepData& data, const std::vector<std::string>& names,
+                  const HeaderFacts& facts) {
   const std::vector<BitmapShape> shapes = shapes_of(data);
   std::vector<std::size_t> sizes;
   sizes.reserve(shapes.size());
@@ -180,8 +244,7 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
     }
   }
   return stage_file(staged,
-                    arrays_header(names, symbols, shapes, options.set,
-                                  raw_sizes_of(options, data)),
+                    arrays_header(names, symbols, shapes, options.set, facts),
                     options.header);
 }
 
@@ -193,11 +256,11 @@ bool target_bitmaps(const StepOptions& options, const StepData& data,
   bool fit = true;
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& kept = data.bitmaps[i];
-    const StepInputName& input = options.inputs[i];
-    bitmaps.push_back({names[i], input.path, is_converted(input),
-                       options.image.layout, options.image.compression,
-                       kept.width, kept.height, kept.size, kept.raw_size,
-                       data.bytes.data() + kept.offset});
+    const StepInputName& input = options.inputs[kept.input];
+    const ImageOptions& image = options_of(options, kept);
+    bitmaps.push_back({names[i], input.path, is_converted(input), image.layout,
+                       image.compression, kept.width, kept.height, kept.size,
+                       kept.raw_size, data.bytes.data() + kept.offset});
     if (!bitmaps.back().image) bitmaps.back().compression = Compression::kNone;
     for (Target target : options.targets) {
       std::string problem;
@@ -222,22 +285,24 @@ bool stage_targets(Staged& staged, const StepOptions& options,
   return true;
 }
 
-// --preview: a picture of each bitmap, read in the run's layout. A bitmap
-// file whose size is not that layout's for its sides gets a warning and no
-// picture. Reports and returns false when a picture cannot be written.
+// --preview: a picture of each bitmap, read in its layout (a bitmap file's:
+// that of the image options before it). A bitmap file whose size is not
+// that layout's for its sides gets a warning and no picture. Reports and
+// returns false when a picture cannot be written.
 bool write_previews(const StepOptions& options, const StepData& data,
                     const std::vector<std::string>& names) {
-  const Layout layout = options.image.layout;
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& bitmap = data.bitmaps[i];
-    const std::string& path = options.inputs[i].path;
+    const std::string& path = options.inputs[bitmap.input].path;
+    const Layout layout = options_of(options, bitmap).layout;
     // A compressed image is read through the decoders that ship with it.
-    const bool image = is_converted(options.inputs[i]);
+    const bool image = is_converted(options.inputs[bitmap.input]);
     std::vector<unsigned char> pixels;
-    if (!unpack_pixel_data(
-            data.bytes.data() + bitmap.offset, bitmap.size, layout,
-            image ? options.image.compression : Compression::kNone,
-            bitmap.width, bitmap.height, pixels) ||
+    if (!unpack_pixel_data(data.bytes.data() + bitmap.offset, bitmap.size,
+                           layout,
+                           image ? options_of(options, bitmap).compression
+                                 : Compression::kNone,
+                           bitmap.width, bitmap.height, pixels) ||
         bitmap.width == 0 || bitmap.height == 0) {
       std::string what = std::to_string(bitmap.size);
       what += " bytes are not " + std::to_string(bitmap.width) + " x " +
@@ -267,25 +332,28 @@ bool write_previews(const StepOptions& options, const StepData& data,
 
 int run_step(const StepOptions& options) {
   if (options.check_shadow_only) return check_shadows(options) ? 0 : 1;
-  std::vector<std::string> names;
-  if (!name_bitmaps(options, names)) return 1;
+  std::vector<std::string> input_names;
+  if (!name_inputs(options, input_names)) return 1;
   if (!options.compile && !check_outputs(fixed_outputs(options))) return 1;
   if (!check_shadows(options)) return 1;
   if (!lock_directory(options.dir)) return 1;
   StepData data;
   if (!read_inputs(options, data)) return 1;
+  std::vector<std::string> names;
+  std::vector<PartTable> parts;
+  if (!name_bitmaps(options, data, input_names, names, parts)) return 1;
+  const HeaderFacts facts = facts_of(options, data, std::move(parts));
   std::vector<TargetBitmap> targets;
   if (!target_bitmaps(options, data, names, targets)) return 1;
   Staged staged;
-  bool complete =
-      options.compile
-          ? stage_arrays(staged, options, data, names)
-          : stage_inc(staged, data, 0, data.bitmaps.size(),
-                      options.dir + "/bitmap.inc") &&
-                stage_file(staged,
-                           names_header(names, shapes_of(data), options.set,
-                                        raw_sizes_of(options, data)),
-                           options.header);
+  bool complete = options.compile
+                      ? stage_arrays(staged, options, data, names, facts)
+                      : stage_inc(staged, data, 0, data.bitmaps.size(),
+                                  options.dir + "/bitmap.inc") &&
+                            stage_file(staged,
+                                       names_header(names, shapes_of(data),
+                                                    options.set, facts),
+                                       options.header);
   complete = complete && stage_targets(staged, options, targets);
   if (complete && !options.stamp.empty()) {
     complete = stage_stamp(staged, options.stamp);

@@ -33,9 +33,10 @@ alias|'other' is an ALIAS; call vornix_add_bitmaps for the target itself, 'app'
 imported|'tool' is an IMPORTED target
 custom_target|'step' is a target of type UTILITY, which compiles nothing
 no_program|no vornix program: call find_package(vornix)
-names_too_few|NAMES holds 1 names for 2 bitmaps; give one name for each bitmap
-names_empty|NAMES holds 0 names for 1 bitmaps
-names_off|NAMES holds 1 names for 2 bitmaps
+names_empty|vornix_add_bitmaps(app): NAMES needs a value
+piece_size_parts|PIECE_SIZE counts the bitmaps when configuring, and STRIPS cuts an image into as many as the image holds
+group_call_option|vornix_add_bitmaps(app): GROUP 1: 'COMPILE' is no option of a group, which takes image options, NAMES and FILES; give the call's own options before the first GROUP
+group_no_files|vornix_add_bitmaps(app): GROUP 1: no FILES given; give the group's files after FILES
 empty_file_name|an empty file name among the bitmaps
 directory|'icons/' names a directory, not a bitmap file
 pipe|the bitmap 'a|b.bin' has a character

@@ -105,12 +105,17 @@ printf 'x' >> "many files/f 2.bin"
 [ "$(stat -c %Y out/bitmap.inc)" != "$(date -d 2001-01-01 +%s)" ] ||
   fail "a changed bitmap.inc was not replaced"
 
-# --name, and one too few.
+# --name, and one given after the last bitmap.
 "$step" -o out --name ring --name face --name pointer checker.bin smiley.bin arrow.bin
 { grep -q "X(ring, bitmap00" out/bitmap_names.h && grep -q "X(pointer, bitmap02" out/bitmap_names.h; } ||
   { cat out/bitmap_names.h; fail "--name did not name the bitmaps"; }
 
 # Each usage error: the message, the usage, status 1, nothing written.
+# The lists: option lines that a list does not take.
+printf 'checker.bin\n\n--set ui\n' > run-option.list
+printf -- '--invert yes\nchecker.bin\n' > flag-value.list
+printf -- '--colour red\nchecker.bin\n' > unknown.list
+printf -- '--format\nchecker.bin\n' > no-value.list
 cp out/bitmap.inc before.inc
 cp out/bitmap_names.h before.h
 while IFS='|' read -r arguments message; do
@@ -120,7 +125,13 @@ while IFS='|' read -r arguments message; do
   { cmp before.inc out/bitmap.inc && cmp before.h out/bitmap_names.h; } ||
     fail "$arguments: the outputs changed"
 done <<CASES
---name ring checker.bin smiley.bin|vornix-bitmaps: 1 names for 2 bitmaps; give one name (--name) for each bitmap
+checker.bin --name ring|vornix-bitmaps: --name is given after the last bitmap, so it holds for none; give the options of the files before the files
+--threshold 9 checker.bin --invert|vornix-bitmaps: --invert is given after the last bitmap, so it holds for none
+--list run-option.list|vornix-bitmaps: run-option.list: line 3: --set holds for the whole run: give it on the command line; a list takes --name, --raw, --reset and the image options
+--name= checker.bin|vornix-bitmaps: --name: the name is empty; give the file's name, or leave --name out for the name its file gives
+--list flag-value.list|vornix-bitmaps: flag-value.list: line 1: --invert takes no value
+--list unknown.list|vornix-bitmaps: unknown.list: line 1: unknown option --colour; a file whose name starts with "--" is written ./--colour red
+--list no-value.list|vornix-bitmaps: no-value.list: line 1: --format needs a value after a blank
 --list|vornix-bitmaps: --list needs an argument
 --list nothere.list|vornix-bitmaps: nothere.list: cannot open the list: No such file or directory
 --no-shadow|vornix-bitmaps: --no-shadow needs an argument
@@ -152,8 +163,8 @@ CASES
 # with LF.
 mkdir eq
 printf 'checker.bin\r\nsmiley.bin\r\n\r\narrow.bin\r' > crlf.list
-"$step" -o=eq --names-header=eq/names.h --list=crlf.list --name=ring --name=face \
-  --name=pointer --set=ui
+"$step" -o=eq --names-header=eq/names.h --name=ring --name=face --name=pointer \
+  --list=crlf.list --set=ui
 cmp here/bitmap.inc eq/bitmap.inc
 "$step" -o out --name ring --name face --name pointer --set ui checker.bin smiley.bin arrow.bin
 cmp out/bitmap_names.h eq/names.h

@@ -88,9 +88,11 @@ for case in "--format rgb555|unknown layout rgb555" \
             "--format bgra8888 --compress rle|$images/icon.png: 480 bytes of pixel data in bgra8888 are 493 bytes compressed with rle, more than raw (--compress-always stores them so)" \
             "--fit cover|--fit is for --resize, which is not given" \
             "--crop 2,0,11,10|$images/icon.png: the crop 2,0,11,10 does not lie within its 12 x 10 pixels" \
-            "--tile 4x5|--tile makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
-            "--strips|--strips makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file" \
-            "--frames|--frames makes several bitmaps of one image, which vornix-image writes; the build step takes one bitmap a file"; do
+            "--tile 5x5|$images/icon.png: 12 x 10 pixels are not a whole number of 5 x 5 cells" \
+            "--tile 4x5 --tile-first 6|$images/icon.png: cells 6 to 6 asked for, but the sheet has 6 (0 to 5)" \
+            "--tile 4x5 --name icon_parts $images/smiley.bin|the name 'icon_parts' of $images/smiley.bin is a macro of bitmap_names.h, defined for the parts of $images/icon.png; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)" \
+            "--tile 4x5 --rename icon_0=x|--rename icon_0=x: no bitmap has the name 'icon_0'; the parts of an image are renamed with it, by the image's name" \
+            "--tile 4x5 --name icon_3 $images/smiley.bin|$images/smiley.bin and $images/icon.png (part 3) both have the name 'icon_3'; rename the file, or give the bitmap another name (RENAME or NAMES in CMake, --rename or --name for vornix-bitmaps)"; do
   # shellcheck disable=SC2086
   if "$step" -o "$tmp" ${case%%|*} "$images/icon.png" > "$tmp/log" 2>&1; then
     fail "vornix-bitmaps took ${case%%|*}"
@@ -109,6 +111,77 @@ mkdir "$tmp/turned"
 # shellcheck disable=SC2086
 cmp "$tmp/turned/bitmap.inc" "$(reference rgb565 $transforms)" ||
   fail "vornix-bitmaps $transforms: another bitmap.inc than vornix-image and vornix give"
+
+echo "-- vornix-bitmaps takes options for the files after them, and cuts images into parts"
+# sheet.png: 4 x 2 cells of 4 x 4; tall.png: 200 x 200, three strips in
+# rgb565; anim.gif: three frames of 100, 200 and 300 ms.
+/usr/bin/python3 - "$images" <<'PY'
+import sys
+from PIL import Image
+out = sys.argv[1]
+sheet = Image.new("L", (16, 8))
+sheet.putdata([255 if (x * 3 + y * 5) % 7 < 3 else 0 for y in range(8) for x in range(16)])
+sheet.save(out + "/sheet.png")
+tall = Image.new("RGB", (200, 200))
+tall.putdata([(x, y, (x * y) % 256) for y in range(200) for x in range(200)])
+tall.save(out + "/tall.png")
+frames = [Image.new("P", (6, 5), i) for i in range(3)]
+for i, frame in enumerate(frames):
+    frame.putpalette([0, 0, 0, 255, 255, 255, 90, 90, 90] + [0] * 759)
+    frame.putpixel((i, i), 1)
+frames[0].save(out + "/anim.gif", save_all=True, append_images=frames[1:],
+               duration=[100, 200, 300], disposal=1)
+PY
+cp "$images/icon.png" "$images/my icon.png"
+printf '%s\n' '--format gray4' 'my icon.png' '--reset' '--name font' '--tile 4x4' sheet.png \
+  > "$images/icons.list"
+# Each case: the step's arguments (in $images); the vornix-image runs, ','
+# between them, whose files vornix takes in order (a run's parts in theirs);
+# lines bitmap_names.h holds, ';' between them.
+while IFS='|' read -r arguments runs lines; do
+  rm -rf "$tmp/per" && mkdir -p "$tmp/per/ref"
+  # shellcheck disable=SC2086
+  (cd "$images" && "$step" -o "$tmp/per" $arguments) > "$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; fail "vornix-bitmaps $arguments"; }
+  set --
+  run=0
+  old_ifs=$IFS; IFS=,
+  for options in $runs; do
+    IFS=$old_ifs
+    run=$((run + 1))
+    case $options in
+      *.bin) set -- "$@" "$images/$options" ;;
+      *)
+        # shellcheck disable=SC2086
+        (cd "$images" && "$vornix_image" $options "$tmp/per/ref/$run.bin") > /dev/null ||
+          fail "vornix-image $options"
+        if [ -e "$tmp/per/ref/$run.bin" ]; then
+          set -- "$@" "$tmp/per/ref/$run.bin"
+        else
+          for part in $(cd "$tmp/per/ref" && ls -v "$run"-*.bin); do set -- "$@" "$tmp/per/ref/$part"; done
+        fi ;;
+    esac
+  done
+  IFS=$old_ifs
+  (cd "$tmp/per/ref" && "$vornix" "$@" > /dev/null)
+  cmp "$tmp/per/bitmap.inc" "$tmp/per/ref/bitmap.inc" ||
+    fail "vornix-bitmaps $arguments: another bitmap.inc than vornix-image and vornix give"
+  IFS=';'
+  for line in $lines; do
+    IFS=$old_ifs
+    grep -Eqx "$line" "$tmp/per/bitmap_names.h" ||
+      { cat "$tmp/per/bitmap_names.h"; fail "vornix-bitmaps $arguments: no line $line"; }
+  done
+  IFS=$old_ifs
+done <<CASES
+--format rgb565 icon.png --format mono logo.GIF smiley.bin|--format rgb565 icon.png,logo.GIF,smiley.bin|#define icon_layout +VORNIX_LAYOUT_RGB565;#define logo_layout +VORNIX_LAYOUT_MONO;#define VORNIX_LAYOUT_MONO 1
+--threshold 256 logo.GIF --invert --name dark logo.GIF|--threshold 256 logo.GIF,--threshold 256 --invert logo.GIF|  X\(dark, bitmap01, bitmap01Width, bitmap01Height, bitmap01Size\)
+--tile 4x4 --tile-first 2 sheet.png --reset icon.png|--tile 4x4 --tile-first 2 sheet.png,icon.png|#define sheet_part_count 6;#define sheet_parts\(X\) \\\\;  X\(sheet_2, 2\) \\\\;  X\(sheet_7, 7\);#define sheet_7_bitmap +bitmap05;#define icon_bitmap +bitmap06
+--format rgb565 --strips tall.png|--format rgb565 --strips tall.png|#define tall_part_count 3;  X\(tall_1, 81\) \\\\;  X\(tall_2, 162\);#define tall_2_height +bitmap02Height
+--frames --format gray2 anim.gif --reset --compress rle icon.png|--frames --format gray2 anim.gif,--compress rle icon.png|  X\(anim_0, 100\) \\\\;  X\(anim_2, 300\);#define anim_0_raw_size +10;#define anim_0_layout +VORNIX_LAYOUT_GRAY2
+--rename sheet=glyph --tile 4x4 --tile-count 2 sheet.png|--tile 4x4 --tile-count 2 sheet.png|#define glyph_part_count 2;  X\(glyph_1, 1\)
+--list icons.list|--format gray4 icon.png,--tile 4x4 sheet.png|#define my_icon_layout +VORNIX_LAYOUT_GRAY4;#define font_part_count 8;#define font_0_layout +VORNIX_LAYOUT_MONO
+CASES
 
 echo "-- vornix-bitmaps warns of an EXIF orientation it does not apply"
 /usr/bin/python3 - "$images/turned.jpg" <<'PY'
@@ -304,6 +377,21 @@ for case in "misnamed.bin|misnamed.bin: looks like a PNG image, not a bitmap fil
   grep -qF "$images/$message" "$tmp/log" || { cat "$tmp/log"; fail "no '$message'"; }
 done
 
+echo "-- CMake: GROUP gives files options of their own within one call"
+rm -rf "$build"
+configure rgb565 "$images/icon.png" \
+  "GROUP;FORMAT;mono;THRESHOLD;256;FILES;$images/logo.GIF;GROUP;TILE;4x4;NAMES;font;FILES;$images/sheet.png" ||
+  { cat "$tmp/log"; fail "configuring the groups failed"; }
+"$cmake" --build "$build" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "the build of the groups failed"; }
+mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --format rgb565 "$images/icon.png" --reset --format rgb565 --format mono \
+  --threshold 256 "$images/logo.GIF" --reset --format rgb565 --tile 4x4 --name font "$images/sheet.png" \
+  --set icons
+cmp "$build/vornix_bitmaps/icons/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$build/vornix_bitmaps/icons/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "GROUP: another bitmap.inc or bitmap_names.h than vornix-bitmaps gives for the options per file"
+grep -q '^#define font_part_count 8$' "$tmp/groups/bitmap_names.h" || fail "GROUP: no parts of font"
+
 echo "-- make"
 mkdir "$tmp/make"
 (cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
@@ -348,6 +436,42 @@ printf 'ff0000\n00ff00\n' > "$images/palette.txt"
 cmp "$tmp/make/bitmap.inc" "$(reference index2 --palette "$images/palette.txt")" ||
   fail "make: the edited palette file was not converted again"
 
+echo "-- make: <set>_GROUPS give files options of their own within one set"
+(cd "$tmp/make" && make -f "$source/examples/make/Makefile" VORNIX="$vornix" \
+   BITMAPS="$images/icon.png" FORMAT=rgb565 show_GROUPS="dark font" \
+   show_dark_BITMAPS="$images/logo.GIF" show_dark_FORMAT=mono show_dark_THRESHOLD=256 \
+   show_font_BITMAPS="$images/sheet.png" show_font_TILE=4x4 show_font_NAMES=glyph \
+   > "$tmp/log" 2>&1) || { cat "$tmp/log"; fail "make with groups failed"; }
+rm -rf "$tmp/groups" && mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --set show --format rgb565 "$images/icon.png" --reset --format rgb565 \
+  --format mono --threshold 256 "$images/logo.GIF" --reset --format rgb565 --tile 4x4 \
+  --name glyph "$images/sheet.png"
+cmp "$tmp/make/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$tmp/make/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "make: the groups gave another bitmap.inc or bitmap_names.h than the options per file"
+grep -q '^#define glyph_part_count 8$' "$tmp/make/bitmap_names.h" || fail "make: no parts of glyph"
+# The table and the layouts serve C as the manual page shows them.
+cat > "$tmp/groups/parts.c" <<'C'
+#include <stdio.h>
+#define BYTE static const unsigned char
+#include "bitmap.inc"
+#include "bitmap_names.h"
+struct part { const unsigned char *data; int cell; };
+#define PART(name, cell) { name##_bitmap, cell },
+static const struct part glyphs[] = { glyph_parts(PART) };
+typedef char whole_table[sizeof glyphs / sizeof glyphs[0] == glyph_part_count ? 1 : -1];
+#if icon_layout != VORNIX_LAYOUT_RGB565 || logo_layout != VORNIX_LAYOUT_MONO
+#error "the layouts"
+#endif
+int main(void) {
+  printf("%d %d %d\n", glyph_part_count, glyphs[7].cell, glyphs[7].data == glyph_7_bitmap);
+  return 0;
+}
+C
+gcc -std=c99 -Wall -Wextra -Wpedantic -Werror -Wno-unused -I"$tmp/groups" -o "$tmp/groups/parts" \
+  "$tmp/groups/parts.c" || fail "the parts table and the layouts do not compile"
+[ "$("$tmp/groups/parts")" = "8 7 1" ] || fail "the parts table gave $("$tmp/groups/parts")"
+
 [ -n "$meson" ] || exit 0
 echo "-- Meson"
 project=$tmp/meson
@@ -379,4 +503,28 @@ PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-build" > "$tmp
   { cat "$tmp/log"; fail "meson compile failed"; }
 cmp "$tmp/meson-build/bitmap.inc" "$(reference index4-lsb --dither bayer4 --quantize median-cut --compress lz4 --compress-always)" ||
   fail "Meson: the edited icon.png was not converted again"
+echo "-- Meson: options before each @INPUTn@ give files options of their own"
+project=$tmp/meson-groups
+mkdir "$project"
+cat > "$project/meson.build" <<MESON
+project('groups', 'c')
+vornix_bitmaps = find_program('vornix-bitmaps', native: true)
+bitmaps = custom_target('bitmaps',
+  input: files('$images/icon.png', '$images/logo.GIF', '$images/sheet.png'),
+  output: ['bitmap.inc', 'bitmap_names.h'],
+  command: [vornix_bitmaps, '-o', '@OUTDIR@', '--format', 'rgb565', '@INPUT0@',
+            '--reset', '--format', 'mono', '--threshold', '256', '@INPUT1@',
+            '--reset', '--tile', '4x4', '--name', 'glyph', '@INPUT2@'])
+executable('show_bitmaps', '$source/examples/show_bitmaps.c', bitmaps)
+MESON
+PATH="$(dirname "$vornix"):$PATH" "$meson" setup "$tmp/meson-groups-build" "$project" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson setup of the groups failed"; }
+PATH="$(dirname "$vornix"):$PATH" "$meson" compile -C "$tmp/meson-groups-build" > "$tmp/log" 2>&1 ||
+  { cat "$tmp/log"; fail "meson compile of the groups failed"; }
+rm -rf "$tmp/groups" && mkdir "$tmp/groups"
+"$step" -o "$tmp/groups" --format rgb565 "$images/icon.png" --reset --format mono --threshold 256 \
+  "$images/logo.GIF" --reset --tile 4x4 --name glyph "$images/sheet.png"
+cmp "$tmp/meson-groups-build/bitmap.inc" "$tmp/groups/bitmap.inc" &&
+  cmp "$tmp/meson-groups-build/bitmap_names.h" "$tmp/groups/bitmap_names.h" ||
+  fail "Meson: the options per file gave another bitmap.inc or bitmap_names.h"
 echo "images convert in every build"

@@ -61,6 +61,12 @@ run PIECE_SIZE=1
 if "$make" -f "$makefile" VORNIX="$vornix" PIECE_SIZE=0 > "$tmp/log" 2>&1; then fail "PIECE_SIZE=0 was taken"; fi
 grep -qF "PIECE_SIZE of show is '0'; give the number of bitmaps in a piece, 1 or more" "$tmp/log" ||
   { cat "$tmp/log"; fail "PIECE_SIZE=0 was not refused"; }
+if "$make" -f "$makefile" VORNIX="$vornix" PIECE_SIZE=2 show_GROUPS=font show_font_BITMAPS=font.png \
+    show_font_TILE=8x8 > "$tmp/log" 2>&1; then
+  fail "PIECE_SIZE was taken with TILE"
+fi
+grep -qF "PIECE_SIZE of show counts the bitmaps when make reads the Makefile, and TILE, STRIPS or FRAMES" "$tmp/log" ||
+  { cat "$tmp/log"; fail "PIECE_SIZE with TILE was not refused"; }
 head -c 32785 /dev/zero > "$examples/smiley.bin"
 if "$make" -f "$makefile" VORNIX="$vornix" > "$tmp/log" 2>&1; then fail "a bitmap with too much data built"; fi
 grep -qF "vornix-bitmaps: $examples/smiley.bin: has more than 32768 data bytes" "$tmp/log" ||
