@@ -19,6 +19,11 @@ inline constexpr char kCBegin[] =
     "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
 inline constexpr char kCEnd[] = "#ifdef __cplusplus\n}\n#endif\n";
 
+// The declaration of one array, with external linkage. A bitmap without
+// data is declared without a size: "[0]" is no ISO C or C++.
+std::string array_declaration(const std::string& symbol,
+                              const BitmapShape& shape);
+
 // Checks the prefix of the global array names; on a bad one sets `problem`
 // to a sentence saying what to do and returns false. A prefix is empty or
 // starts a C identifier: a letter, then letters, digits and single '_'.
@@ -56,6 +61,10 @@ std::vector<std::size_t> plan_pieces(const std::vector<std::size_t>& sizes,
 // source ("piece3" and `suffix`).
 std::string piece_inc_name(std::size_t piece);
 std::string piece_source_name(std::size_t piece, const std::string& suffix);
+
+// The comment that starts the source of a piece that holds the bitmaps
+// `first` .. `first + count - 1` of the list.
+std::string piece_heading(std::size_t first, std::size_t count);
 
 // The source of a piece that holds the bitmaps `first` .. `first + count - 1`
 // of the list: it declares their arrays, with C linkage and the sizes of

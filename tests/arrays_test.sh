@@ -245,8 +245,8 @@ done <<CASES
 --piece-size 2 --prefix a-b ball.bin|--prefix: the prefix 'a-b' cannot start a C identifier
 --piece-size 2 --prefix _a ball.bin|--prefix: the prefix '_a' makes names reserved to the compiler
 --piece-size 2 --prefix a__ ball.bin|--prefix: the prefix 'a__' makes names reserved to the compiler
---pieces 2 ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
---prefix a_ ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--pieces 2 ball.bin|--pieces, --prefix, --piece-suffix, --array-form, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--prefix a_ ball.bin|--pieces, --prefix, --piece-suffix, --array-form, --align, --section and --array-attribute go with --piece-size or --piece-bytes
 --align 4 ball.bin|--align, --section and --array-attribute go with --piece-size
 --piece-size 1 --align 3 ball.bin|--align 3: give a power of two from 1 to 4096
 --piece-size 1 --align 8192 ball.bin|--align 8192: give a power of two from 1 to 4096
