@@ -83,11 +83,118 @@ function(_vornix_add_compiled_sources target)
   target_sources(${target} PRIVATE ${ARGN})
 endfunction()
 
+set(VORNIX_ARRAY_FORM "" CACHE STRING
+    "The form of COMPILE's arrays (text, string, bytes, incbin, embed; empty: the fastest the compiler takes)")
+
+# Sets <out_result> to whether the compiler of <language> (C or CXX) builds
+# the program <source>, warning-free where it is GCC or Clang, and caches
+# the answer in <variable>.
+function(_vornix_form_probe language variable source out_result)
+  if(NOT DEFINED ${variable})
+    set(file "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe/${variable}.c")
+    if(language STREQUAL "CXX")
+      string(APPEND file "pp")
+    endif()
+    file(WRITE "${file}" "${source}")
+    try_compile(works "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe/${variable}"
+                SOURCES "${file}" COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror)
+    set(${variable} ${works} CACHE INTERNAL "Whether COMPILE's arrays can take a form")
+  endif()
+  set(${out_result} ${${variable}} PARENT_SCOPE)
+endfunction()
+
+# Sets <out_form> to the form of the arrays for pieces in <language>: the
+# cache's VORNIX_ARRAY_FORM when set, else the fastest form the compiler
+# takes. The assembler's .incbin reads the data as it is; #embed and C
+# strings come next, for C; the array text, which any compiler takes, is
+# the fallback, and the only form for compilers other than GCC's and
+# Clang's. A form that cannot carry the attribute text <attribute> (the
+# assembler's) is not chosen with one. Each probe runs once a build tree.
+function(_vornix_array_form language attribute out_form)
+  if(NOT VORNIX_ARRAY_FORM STREQUAL "")
+    set(${out_form} ${VORNIX_ARRAY_FORM} PARENT_SCOPE)
+    return()
+  endif()
+  set(${out_form} text PARENT_SCOPE)
+  if(NOT CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+    return()
+  endif()
+  # The probes define vornix_probe as the step defines an array, from the
+  # bytes "orn" of this file, and a program reads it.
+  set(data "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe.bin")
+  if(NOT EXISTS "${data}")
+    file(WRITE "${data}" "vornix")
+  endif()
+  set(declare [=[
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern const unsigned char vornix_probe[3];
+#ifdef __cplusplus
+}
+#endif
+int main(void) { return vornix_probe[0] == 'o' ? 0 : 1; }
+]=])
+  set(assembler [=[
+__asm__("\t.pushsection \".rodata.vornix_probe\", \"a\"\n"
+        "\t.globl vornix_probe\n\t.type vornix_probe, %object\n"
+        "vornix_probe:\n@DEFINE@\n\t.size vornix_probe, 3\n\t.popsection\n");
+]=])
+  set(quiet [=[
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Woverlength-strings"
+#pragma GCC diagnostic ignored "-Wunterminated-string-initialization"
+#pragma GCC diagnostic ignored "-Wc23-extensions"
+]=])
+  set(embed [=[
+const unsigned char vornix_probe[3] = {
+#if defined(__clang__)
+#embed "@DATA@" clang::offset(1) limit(3)
+#else
+#embed "@DATA@" gnu::offset(1) limit(3)
+#endif
+};
+]=])
+  # Arrays of up to 32768 bytes, each one string: more than some compilers
+  # take (MSVC's 16 KiB).
+  string(REPEAT "\"\\001\\002\\003\\004\\005\\006\\007\\010\"\n" 4096 long)
+  set(string [=[
+const unsigned char vornix_probe[3] = "orn";
+const unsigned char vornix_long[32768] =
+@LONG@;
+const unsigned char *vornix_last(void) { return vornix_long + 32767; }
+]=])
+  string(REPLACE "@DATA@" "${data}" embed "${embed}")
+  string(REPLACE "@LONG@" "${long}" string "${string}")
+  string(REPLACE "@DEFINE@" "\\t.incbin \\\"${data}\\\", 1, 3" incbin "${assembler}")
+  string(REPLACE "@DEFINE@" "\\t.byte 111, 114, 110" bytes "${assembler}")
+  set(forms "")
+  if(attribute STREQUAL "")
+    list(APPEND forms incbin bytes)
+  endif()
+  if(language STREQUAL "C")
+    list(APPEND forms embed string)
+    string(PREPEND embed "${quiet}")
+    string(PREPEND string "${quiet}")
+  endif()
+  foreach(form IN LISTS forms)
+    _vornix_form_probe(${language} VORNIX_ARRAY_FORM_${form}_${language}
+                       "${declare}${${form}}" works)
+    if(works)
+      set(${out_form} ${form} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Sets <out_arguments> to the step's options for the pieces and <out_outputs>
 # to the files it writes in <dir>, and adds the pieces' sources to <target>.
 # They are C where the project has C, else C++.
+# The arrays take the fastest form the compiler takes (_vornix_array_form()),
+# with the attribute text <attribute> of ARRAY_ATTRIBUTE.
 function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
-         out_arguments out_outputs)
+         attribute out_arguments out_outputs)
   _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
   _vornix_compiled_suffix("${where}" suffix)
@@ -99,7 +206,12 @@ function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_p
     list(APPEND sources "${dir}/piece${piece}${suffix}")
   endforeach()
   _vornix_add_compiled_sources(${target} ${sources})
-  list(APPEND arguments --piece-suffix ${suffix})
+  set(language C)
+  if(suffix STREQUAL ".cpp")
+    set(language CXX)
+  endif()
+  _vornix_array_form(${language} "${attribute}" form)
+  list(APPEND arguments --piece-suffix ${suffix} --array-form ${form})
   if(NOT prefix STREQUAL "")
     list(APPEND arguments --prefix "${prefix}")
   endif()
