@@ -86,18 +86,27 @@ endfunction()
 set(VORNIX_ARRAY_FORM "" CACHE STRING
     "The form of COMPILE's arrays (text, string, bytes, incbin, embed; empty: the fastest the compiler takes)")
 
+# The probes of the forms, shared with the Meson build (meson/meson.build).
+set(_vornix_form_probes "${CMAKE_CURRENT_LIST_DIR}/array_forms")
+
 # Sets <out_result> to whether the compiler of <language> (C or CXX) builds
-# the program <source>, warning-free where it is GCC or Clang, and caches
-# the answer in <variable>.
-function(_vornix_form_probe language variable source out_result)
+# the probe of <form> into a program, warning-free, and caches the answer.
+function(_vornix_form_probe language form out_result)
+  set(variable VORNIX_ARRAY_FORM_${form}_${language})
   if(NOT DEFINED ${variable})
-    set(file "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe/${variable}.c")
+    set(dir "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe")
+    file(READ "${_vornix_form_probes}/probe_main.c" main)
+    file(READ "${_vornix_form_probes}/${form}.c" source)
+    set(file "${dir}/${form}.c")
     if(language STREQUAL "CXX")
       string(APPEND file "pp")
     endif()
-    file(WRITE "${file}" "${source}")
-    try_compile(works "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe/${variable}"
-                SOURCES "${file}" COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror)
+    # #embed finds the data beside the source, as a piece's .inc; the
+    # assembler on its -I path.
+    file(WRITE "${file}" "${main}${source}")
+    configure_file("${_vornix_form_probes}/form_probe.bin" "${dir}/form_probe.bin" COPYONLY)
+    try_compile(works "${dir}/${variable}" SOURCES "${file}"
+                COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror "-Wa,-I${dir}")
     set(${variable} ${works} CACHE INTERNAL "Whether COMPILE's arrays can take a form")
   endif()
   set(${out_result} ${${variable}} PARENT_SCOPE)
@@ -119,68 +128,15 @@ function(_vornix_array_form language attribute out_form)
   if(NOT CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
     return()
   endif()
-  # The probes define vornix_probe as the step defines an array, from the
-  # bytes "orn" of this file, and a program reads it.
-  set(data "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe.bin")
-  if(NOT EXISTS "${data}")
-    file(WRITE "${data}" "vornix")
-  endif()
-  set(declare [=[
-#ifdef __cplusplus
-extern "C" {
-#endif
-extern const unsigned char vornix_probe[3];
-#ifdef __cplusplus
-}
-#endif
-int main(void) { return vornix_probe[0] == 'o' ? 0 : 1; }
-]=])
-  set(assembler [=[
-__asm__("\t.pushsection \".rodata.vornix_probe\", \"a\"\n"
-        "\t.globl vornix_probe\n\t.type vornix_probe, %object\n"
-        "vornix_probe:\n@DEFINE@\n\t.size vornix_probe, 3\n\t.popsection\n");
-]=])
-  set(quiet [=[
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wunknown-warning-option"
-#pragma GCC diagnostic ignored "-Woverlength-strings"
-#pragma GCC diagnostic ignored "-Wunterminated-string-initialization"
-#pragma GCC diagnostic ignored "-Wc23-extensions"
-]=])
-  set(embed [=[
-const unsigned char vornix_probe[3] = {
-#if defined(__clang__)
-#embed "@DATA@" clang::offset(1) limit(3)
-#else
-#embed "@DATA@" gnu::offset(1) limit(3)
-#endif
-};
-]=])
-  # Arrays of up to 32768 bytes, each one string: more than some compilers
-  # take (MSVC's 16 KiB).
-  string(REPEAT "\"\\001\\002\\003\\004\\005\\006\\007\\010\"\n" 4096 long)
-  set(string [=[
-const unsigned char vornix_probe[3] = "orn";
-const unsigned char vornix_long[32768] =
-@LONG@;
-const unsigned char *vornix_last(void) { return vornix_long + 32767; }
-]=])
-  string(REPLACE "@DATA@" "${data}" embed "${embed}")
-  string(REPLACE "@LONG@" "${long}" string "${string}")
-  string(REPLACE "@DEFINE@" "\\t.incbin \\\"${data}\\\", 1, 3" incbin "${assembler}")
-  string(REPLACE "@DEFINE@" "\\t.byte 111, 114, 110" bytes "${assembler}")
   set(forms "")
   if(attribute STREQUAL "")
     list(APPEND forms incbin bytes)
   endif()
   if(language STREQUAL "C")
     list(APPEND forms embed string)
-    string(PREPEND embed "${quiet}")
-    string(PREPEND string "${quiet}")
   endif()
   foreach(form IN LISTS forms)
-    _vornix_form_probe(${language} VORNIX_ARRAY_FORM_${form}_${language}
-                       "${declare}${${form}}" works)
+    _vornix_form_probe(${language} ${form} works)
     if(works)
       set(${out_form} ${form} PARENT_SCOPE)
       return()
