@@ -102,11 +102,15 @@ function(_vornix_form_probe language form out_result)
       string(APPEND file "pp")
     endif()
     # #embed finds the data beside the source, as a piece's .inc; the
-    # assembler on its -I path.
-    file(WRITE "${file}" "${main}${source}")
+    # assembler by its whole path, in a string of the assembler's in a C
+    # string.
     configure_file("${_vornix_form_probes}/form_probe.bin" "${dir}/form_probe.bin" COPYONLY)
+    string(REPLACE "\\" "\\\\\\\\" data "${dir}/form_probe.bin")
+    string(REPLACE "\"" "\\\\\\\"" data "${data}")
+    string(REPLACE "\\\"form_probe.bin\\\"" "\\\"${data}\\\"" source "${source}")
+    file(WRITE "${file}" "${main}${source}")
     try_compile(works "${dir}/${variable}" SOURCES "${file}"
-                COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror "-Wa,-I${dir}")
+                COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror)
     set(${variable} ${works} CACHE INTERNAL "Whether COMPILE's arrays can take a form")
   endif()
   set(${out_result} ${${variable}} PARENT_SCOPE)

@@ -2,7 +2,9 @@
 
 #include "array_forms.h"
 
+#include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "bitmap_pieces.h"
 
@@ -44,7 +46,13 @@ constexpr StringEscapes make_string_escapes() {
 
 constexpr StringEscapes kStringEscapes = make_string_escapes();
 
-// `bytes` as C string literals, one a line, that join into one.
+// Appends `parts` to `text`, one after the other.
+void add(std::string& text, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) text.append(part);
+}
+
+// `bytes` as C string literals, one a line, that join into one; no line
+// break after the last.
 void append_string(std::string& text, const unsigned char* bytes,
                    std::size_t size) {
   for (std::size_t at = 0; at < size; at += kStringLine) {
@@ -54,7 +62,7 @@ void append_string(std::string& text, const unsigned char* bytes,
       text.append(kStringEscapes.text[bytes[i]],
                   kStringEscapes.length[bytes[i]]);
     }
-    text += "\"\n";
+    text += end < size ? "\"\n" : "\"";
   }
 }
 
@@ -173,19 +181,20 @@ std::string c_arrays(ArrayForm form, const std::vector<std::string>& symbols,
   std::size_t offset = 0;
   for (std::size_t i = first; i < first + count; ++i) {
     const std::size_t size = shapes[i][2];
-    text += "BYTE " + symbols[i] + "[" + std::to_string(size) + "] =";
+    add(text, {"BYTE ", symbols[i], "[", std::to_string(size), "] ="});
     if (size == 0) {
       text += " {};\n";
     } else if (form == ArrayForm::kString) {
       text += '\n';
       append_string(text, data[i], size);
-      text.insert(text.size() - 1, ";");
+      text += ";\n";
     } else {
-      const std::string where = " limit(" + std::to_string(size) + ")";
-      text += " {\n#if defined(__clang__)\n#embed \"" + data_file +
-              "\" clang::offset(" + std::to_string(offset) + ")" + where +
-              "\n#else\n#embed \"" + data_file + "\" gnu::offset(" +
-              std::to_string(offset) + ")" + where + "\n#endif\n};\n";
+      const std::string at = std::to_string(offset);
+      const std::string length = std::to_string(size);
+      add(text, {" {\n#if defined(__clang__)\n#embed \"", data_file,
+                 "\" clang::offset(", at, ") limit(", length,
+                 ")\n#else\n#embed \"", data_file, "\" gnu::offset(", at,
+                 ") limit(", length, ")\n#endif\n};\n"});
     }
     offset += size;
   }
@@ -216,15 +225,17 @@ std::string assembler_arrays(ArrayForm form,
     const std::string section = place.section.empty()
                                     ? ".rodata." + symbol
                                     : assembler_string(place.section);
-    text += "    \"\\t.pushsection \\\"" + section + "\\\", \\\"a\\\"\\n\"\n";
+    add(text,
+        {"    \"\\t.pushsection \\\"", section, "\\\", \\\"a\\\"\\n\"\n"});
     if (place.align > 1) {
-      text += "    \"\\t.balign " + std::to_string(place.align) + "\\n\"\n";
+      add(text, {"    \"\\t.balign ", std::to_string(place.align), "\\n\"\n"});
     }
-    text += "    \"\\t.globl " + symbol + "\\n\"\n    \"\\t.type " + symbol +
-            ", %object\\n\"\n    \"" + symbol + ":\\n\"\n";
+    add(text, {"    \"\\t.globl ", symbol, "\\n\"\n    \"\\t.type ", symbol,
+               ", %object\\n\"\n    \"", symbol, ":\\n\"\n"});
     if (size != 0 && form == ArrayForm::kIncbin) {
-      text += "    \"\\t.incbin \\\"" + file + "\\\", " +
-              std::to_string(offset) + ", " + std::to_string(size) + "\\n\"\n";
+      add(text,
+          {"    \"\\t.incbin \\\"", file, "\\\", ", std::to_string(offset),
+           ", ", std::to_string(size), "\\n\"\n"});
     }
     for (std::size_t at = 0; form == ArrayForm::kBytes && at < size;
          at += kByteLine) {
@@ -235,8 +246,8 @@ std::string assembler_arrays(ArrayForm form,
         text += k + 1 < end ? "," : "\\n\"\n";
       }
     }
-    text += "    \"\\t.size " + symbol + ", " + std::to_string(size) +
-            "\\n\"\n    \"\\t.popsection\\n\"\n";
+    add(text, {"    \"\\t.size ", symbol, ", ", std::to_string(size),
+               "\\n\"\n    \"\\t.popsection\\n\"\n"});
     offset += size;
   }
   return text + ");\n";

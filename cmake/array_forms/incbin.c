@@ -1,5 +1,5 @@
 /* The incbin form, after probe_main.c; the assembler finds form_probe.bin
-   on its -I path. */
+   on its -I path, or the build function puts its whole path in. */
 __asm__(
     "\t.pushsection \".rodata.vornix_probe\", \"a\"\n"
     "\t.globl vornix_probe\n"
