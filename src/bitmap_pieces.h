@@ -2,8 +2,9 @@
 // The texts vornix-bitmaps writes when the build compiles the arrays itself:
 // the list cut into pieces, each piece a bitmap.inc of its own (as vornix
 // writes it for that part of the list) and a source that defines the
-// piece's arrays under global names, and one header, bitmap_arrays.h, that
-// declares them all for the target's sources.
+// piece's arrays under global names from it, and one header,
+// bitmap_arrays.h, that declares them all for the target's sources. The
+// faster forms of a piece's arrays are in array_forms.h.
 #ifndef VORNIX_BITMAP_PIECES_H_
 #define VORNIX_BITMAP_PIECES_H_
 
