@@ -86,17 +86,20 @@ endfunction()
 set(VORNIX_ARRAY_FORM "" CACHE STRING
     "The form of COMPILE's arrays (text, string, bytes, incbin, embed; empty: the fastest the compiler takes)")
 
-# The probes of the forms, shared with the Meson build (meson/meson.build).
-set(_vornix_form_probes "${CMAKE_CURRENT_LIST_DIR}/array_forms")
+# The probes of the forms, shared with the Meson build: a property, since
+# the functions run in the callers' directories, which do not see the
+# variables of this one.
+set_property(GLOBAL PROPERTY VORNIX_FORM_PROBES "${CMAKE_CURRENT_LIST_DIR}/array_forms")
 
 # Sets <out_result> to whether the compiler of <language> (C or CXX) builds
 # the probe of <form> into a program, warning-free, and caches the answer.
 function(_vornix_form_probe language form out_result)
   set(variable VORNIX_ARRAY_FORM_${form}_${language})
   if(NOT DEFINED ${variable})
+    get_property(probes GLOBAL PROPERTY VORNIX_FORM_PROBES)
     set(dir "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe")
-    file(READ "${_vornix_form_probes}/probe_main.c" main)
-    file(READ "${_vornix_form_probes}/${form}.c" source)
+    file(READ "${probes}/probe_main.c" main)
+    file(READ "${probes}/${form}.c" source)
     set(file "${dir}/${form}.c")
     if(language STREQUAL "CXX")
       string(APPEND file "pp")
@@ -104,7 +107,7 @@ function(_vornix_form_probe language form out_result)
     # #embed finds the data beside the source, as a piece's .inc; the
     # assembler by its whole path, in a string of the assembler's in a C
     # string.
-    configure_file("${_vornix_form_probes}/form_probe.bin" "${dir}/form_probe.bin" COPYONLY)
+    configure_file("${probes}/form_probe.bin" "${dir}/form_probe.bin" COPYONLY)
     string(REPLACE "\\" "\\\\\\\\" data "${dir}/form_probe.bin")
     string(REPLACE "\"" "\\\\\\\"" data "${data}")
     string(REPLACE "\\\"form_probe.bin\\\"" "\\\"${data}\\\"" source "${source}")

@@ -56,14 +56,15 @@ build() {
   shift 3
   out="$tmp/$form $(basename "$compiler") $language"
   rm -rf "$out" && mkdir "$out"
-  suffix=.c
-  [ "$language" = c ] || suffix=.cpp
+  # Strict ISO C, where "??=" is a trigraph.
+  suffix=.c standard=-std=c99
+  [ "$language" = c ] || suffix=.cpp standard=-std=c++11
   quiet "$step" -o "$out" --piece-size 2 --array-form "$form" --piece-suffix $suffix \
     "$@" art/edge.bin art/empty.bin art/full.bin art/one.bin art/zeros.bin \
     --format rgb565 art/heart.png
   cp main.c "$out/main$suffix"
   for unit in "$out"/piece*$suffix "$out/main$suffix"; do
-    if ! $compiler $flags -Wall -Wextra -Wpedantic -Werror -O2 -I"$out" -c "$unit" \
+    if ! $compiler $flags $standard -Wall -Wextra -Wpedantic -Werror -O2 -I"$out" -c "$unit" \
          -o "$unit.o" > "$tmp/log" 2>&1; then
       [ "$form" = embed ] && return 1
       fail_log "$form, $compiler, $language: $unit does not compile"
