@@ -107,11 +107,12 @@ std::uint64_t data_hash(const std::vector<BitmapShape>& shapes,
       }
       hash = (hash ^ word) * prime;
     }
-    std::uint64_t tail = size;
+    std::uint64_t tail = 0;
     for (int k = 0; at < size; ++at, ++k) {
-      tail ^= static_cast<std::uint64_t>(bytes[at]) << (8 * (k + 2));
+      tail |= static_cast<std::uint64_t>(bytes[at]) << (8 * k);
     }
     hash = (hash ^ tail) * prime;
+    hash = (hash ^ size) * prime;
   }
   return hash;
 }
