@@ -33,10 +33,12 @@ bitmap("empty.bin", 0, 0, b"")
 bitmap("full.bin", 256, 1024, bytes(random.randrange(256) for _ in range(32768)))
 bitmap("one.bin", 1, 1, b"?")
 bitmap("zeros.bin", 16, 16, bytes(32))
+# Fifteen bytes: words of eight and a tail of seven.
+bitmap("tail.bin", 15, 8, bytes(range(200, 215)))
 EOF
 cp "$source/examples/images/heart.png" art/heart.png
 quiet "$image_tool" --format rgb565 art/heart.png art/heart565.bin
-names="edge empty full one zeros"
+names="edge empty full one zeros tail"
 
 cat > main.c <<'EOF'
 #include "bitmap_arrays.h"
@@ -60,7 +62,7 @@ build() {
   suffix=.c standard=-std=c99
   [ "$language" = c ] || suffix=.cpp standard=-std=c++11
   quiet "$step" -o "$out" --piece-size 2 --array-form "$form" --piece-suffix $suffix \
-    "$@" art/edge.bin art/empty.bin art/full.bin art/one.bin art/zeros.bin \
+    "$@" art/edge.bin art/empty.bin art/full.bin art/one.bin art/zeros.bin art/tail.bin \
     --format rgb565 art/heart.png
   cp main.c "$out/main$suffix"
   for unit in "$out"/piece*$suffix "$out/main$suffix"; do
