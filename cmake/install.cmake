@@ -68,3 +68,12 @@ install(FILES
   cmake/vornixPieces.cmake
   cmake/vornixFont.cmake
   DESTINATION ${VORNIX_INSTALL_CMAKEDIR})
+# The probes of the forms of compiled arrays, which configuring builds.
+install(FILES
+  cmake/array_forms/probe_main.c
+  cmake/array_forms/incbin.c
+  cmake/array_forms/bytes.c
+  cmake/array_forms/embed.c
+  cmake/array_forms/string.c
+  cmake/array_forms/form_probe.bin
+  DESTINATION ${VORNIX_INSTALL_CMAKEDIR}/array_forms)

@@ -375,7 +375,8 @@ function(vornix_add_bitmaps target)
       set(given_prefix ON)
     endif()
     _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
-                         "${arg_PREFIX}" ${given_prefix} piece_arguments outputs)
+                         "${arg_PREFIX}" ${given_prefix} "${arg_ARRAY_ATTRIBUTE}"
+                         piece_arguments outputs)
     list(APPEND name_arguments ${piece_arguments})
     # The step checks the values, naming a bad one.
     foreach(keyword IN ITEMS ALIGN SECTION ARRAY_ATTRIBUTE)

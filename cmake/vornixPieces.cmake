@@ -83,11 +83,81 @@ function(_vornix_add_compiled_sources target)
   target_sources(${target} PRIVATE ${ARGN})
 endfunction()
 
+set(VORNIX_ARRAY_FORM "" CACHE STRING
+    "The form of COMPILE's arrays (text, string, bytes, incbin, embed; empty: the fastest the compiler takes)")
+
+# The probes of the forms, shared with the Meson build: a property, since
+# the functions run in the callers' directories, which do not see the
+# variables of this one.
+set_property(GLOBAL PROPERTY VORNIX_FORM_PROBES "${CMAKE_CURRENT_LIST_DIR}/array_forms")
+
+# Sets <out_result> to whether the compiler of <language> (C or CXX) builds
+# the probe of <form> into a program, warning-free, and caches the answer.
+function(_vornix_form_probe language form out_result)
+  set(variable VORNIX_ARRAY_FORM_${form}_${language})
+  if(NOT DEFINED ${variable})
+    get_property(probes GLOBAL PROPERTY VORNIX_FORM_PROBES)
+    set(dir "${CMAKE_BINARY_DIR}/CMakeFiles/vornix_form_probe")
+    file(READ "${probes}/probe_main.c" main)
+    file(READ "${probes}/${form}.c" source)
+    set(file "${dir}/${form}.c")
+    if(language STREQUAL "CXX")
+      string(APPEND file "pp")
+    endif()
+    # #embed finds the data beside the source, as a piece's .inc; the
+    # assembler by its whole path, in a string of the assembler's in a C
+    # string.
+    configure_file("${probes}/form_probe.bin" "${dir}/form_probe.bin" COPYONLY)
+    string(REPLACE "\\" "\\\\\\\\" data "${dir}/form_probe.bin")
+    string(REPLACE "\"" "\\\\\\\"" data "${data}")
+    string(REPLACE "\\\"form_probe.bin\\\"" "\\\"${data}\\\"" source "${source}")
+    file(WRITE "${file}" "${main}${source}")
+    try_compile(works "${dir}/${variable}" SOURCES "${file}"
+                COMPILE_DEFINITIONS -Wall -Wextra -Wpedantic -Werror)
+    set(${variable} ${works} CACHE INTERNAL "Whether COMPILE's arrays can take a form")
+  endif()
+  set(${out_result} ${${variable}} PARENT_SCOPE)
+endfunction()
+
+# Sets <out_form> to the form of the arrays for pieces in <language>: the
+# cache's VORNIX_ARRAY_FORM when set, else the fastest form the compiler
+# takes. The assembler's .incbin reads the data as it is; #embed and C
+# strings come next, for C; the array text, which any compiler takes, is
+# the fallback, and the only form for compilers other than GCC's and
+# Clang's. A form that cannot carry the attribute text <attribute> (the
+# assembler's) is not chosen with one. Each probe runs once a build tree.
+function(_vornix_array_form language attribute out_form)
+  if(NOT VORNIX_ARRAY_FORM STREQUAL "")
+    set(${out_form} ${VORNIX_ARRAY_FORM} PARENT_SCOPE)
+    return()
+  endif()
+  set(${out_form} text PARENT_SCOPE)
+  if(NOT CMAKE_${language}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+    return()
+  endif()
+  set(forms "")
+  if(attribute STREQUAL "")
+    list(APPEND forms incbin bytes)
+  endif()
+  if(language STREQUAL "C")
+    list(APPEND forms embed string)
+  endif()
+  foreach(form IN LISTS forms)
+    _vornix_form_probe(${language} ${form} works)
+    if(works)
+      set(${out_form} ${form} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Sets <out_arguments> to the step's options for the pieces and <out_outputs>
 # to the files it writes in <dir>, and adds the pieces' sources to <target>.
 # They are C where the project has C, else C++.
+# The arrays take the fastest form the compiler takes (_vornix_array_form()),
+# with the attribute text <attribute> of ARRAY_ATTRIBUTE.
 function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
-         out_arguments out_outputs)
+         attribute out_arguments out_outputs)
   _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
   _vornix_compiled_suffix("${where}" suffix)
@@ -99,7 +169,12 @@ function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_p
     list(APPEND sources "${dir}/piece${piece}${suffix}")
   endforeach()
   _vornix_add_compiled_sources(${target} ${sources})
-  list(APPEND arguments --piece-suffix ${suffix})
+  set(language C)
+  if(suffix STREQUAL ".cpp")
+    set(language CXX)
+  endif()
+  _vornix_array_form(${language} "${attribute}" form)
+  list(APPEND arguments --piece-suffix ${suffix} --array-form ${form})
   if(NOT prefix STREQUAL "")
     list(APPEND arguments --prefix "${prefix}")
   endif()

@@ -54,6 +54,9 @@
 #                with COMPILE, the arrays' alignment in bytes (default: a
 #                pixel's bytes of the images' layout, 4 when compressed),
 #                their section (GCC, Clang) and attribute text
+#   ARRAY_FORM   with COMPILE, the form of the pieces' arrays (--array-form
+#                of vornix-bitmaps(1)): text (the default, any compiler),
+#                string or embed (C), bytes or incbin (GCC, Clang, ELF)
 #   DIR          where the outputs go; two sets never share one
 #
 # The call sets <set>_OUTPUTS (the headers the sources include), <set>_CFLAGS
@@ -210,7 +213,9 @@ vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$
   $$(if $$(call vornix_var,$(1),ALIGN),--align $$(call vornix_quote,$$(call vornix_var,$(1),ALIGN))) \
   $$(if $$(call vornix_var,$(1),SECTION),--section $$(call vornix_quote,$$(call vornix_var,$(1),SECTION))) \
   $$(if $$(call vornix_var,$(1),ARRAY_ATTRIBUTE),--array-attribute $$(call vornix_quote,$$(call \
-  vornix_var,$(1),ARRAY_ATTRIBUTE)))
+  vornix_var,$(1),ARRAY_ATTRIBUTE))) \
+  $$(if $$(call vornix_var,$(1),ARRAY_FORM),--array-form $$(call vornix_quote,$$(call \
+  vornix_var,$(1),ARRAY_FORM)))
 $(1)_OUTPUTS := $$(vornix_$(1)_dir)/bitmap_arrays.h $$(vornix_$(1)_target_headers)
 $(1)_OBJECTS := $$(patsubst %,$$(vornix_$(1)_dir)/%.o,$$(vornix_$(1)_pieces))
 vornix_$(1)_outputs := $$($(1)_OUTPUTS) $$(patsubst %,$$(vornix_$(1)_dir)/%.c,$$(vornix_$(1)_pieces)) \

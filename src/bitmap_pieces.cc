@@ -14,19 +14,18 @@ bool is_word_char(char c) {
          (c >= '0' && c <= '9') || c == '_';
 }
 
-// The declaration of one array. A bitmap without data is declared without
-// a size: "[0]" is no ISO C or C++.
-std::string declaration(const std::string& symbol, const BitmapShape& shape) {
-  std::string size = shape[2] == 0 ? "" : std::to_string(shape[2]);
-  return "extern const unsigned char " + symbol + "[" + size + "];\n";
-}
-
 // Blanks that take `text` to `column`, at least one.
 std::string pad(const std::string& text, std::size_t column) {
   return std::string(text.size() < column ? column - text.size() : 1, ' ');
 }
 
 }  // namespace
+
+std::string array_declaration(const std::string& symbol,
+                              const BitmapShape& shape) {
+  std::string size = shape[2] == 0 ? "" : std::to_string(shape[2]);
+  return "extern const unsigned char " + symbol + "[" + size + "];\n";
+}
 
 bool check_prefix(const std::string& prefix, std::string& problem) {
   bool good = prefix.empty() || !(prefix[0] >= '0' && prefix[0] <= '9');
@@ -123,16 +122,19 @@ std::string piece_source_name(std::size_t piece, const std::string& suffix) {
   return "piece" + std::to_string(piece) + suffix;
 }
 
+std::string piece_heading(std::size_t first, std::size_t count) {
+  return "/* Made by vornix-bitmaps, do not edit: the arrays of " +
+         (count == 0 ? std::string("no bitmap")
+                     : "the bitmaps " + std::to_string(first) + " to " +
+                           std::to_string(first + count - 1)) +
+         " of the list\n   (counted from 0). */\n";
+}
+
 std::string piece_source(const std::vector<std::string>& symbols,
                          const std::vector<BitmapShape>& shapes,
                          std::size_t first, std::size_t count,
                          const std::string& inc, const std::string& byte) {
-  std::string text =
-      "/* Made by vornix-bitmaps, do not edit: the arrays of " +
-      (count == 0 ? std::string("no bitmap")
-                  : "the bitmaps " + std::to_string(first) + " to " +
-                        std::to_string(first + count - 1)) +
-      " of the list\n   (counted from 0). */\n";
+  std::string text = piece_heading(first, count);
   if (count == 0) {
     // ISO C wants a declaration in every unit.
     return text + "typedef int vornix_no_bitmaps_in_this_piece;\n";
@@ -151,7 +153,7 @@ std::string compiled_arrays(const std::vector<std::string>& symbols,
   std::string declarations;
   std::string block_names;
   for (std::size_t i = 0; i < count; ++i) {
-    declarations += declaration(symbols[first + i], shapes[first + i]);
+    declarations += array_declaration(symbols[first + i], shapes[first + i]);
     block_names += "#define " + block_name(i) + " " + symbols[first + i] + "\n";
     empty_array = empty_array || shapes[first + i][2] == 0;
   }
@@ -203,7 +205,7 @@ std::string arrays_header(const std::vector<std::string>& names,
       "#ifndef VORNIX_BITMAP_ARRAYS_H_\n#define VORNIX_BITMAP_ARRAYS_H_\n\n";
   text += kCBegin;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    text += declaration(symbols[i], shapes[i]);
+    text += array_declaration(symbols[i], shapes[i]);
   }
   text += kCEnd;
   text += '\n';

@@ -2,8 +2,9 @@
 // The texts vornix-bitmaps writes when the build compiles the arrays itself:
 // the list cut into pieces, each piece a bitmap.inc of its own (as vornix
 // writes it for that part of the list) and a source that defines the
-// piece's arrays under global names, and one header, bitmap_arrays.h, that
-// declares them all for the target's sources.
+// piece's arrays under global names from it, and one header,
+// bitmap_arrays.h, that declares them all for the target's sources. The
+// faster forms of a piece's arrays are in array_forms.h.
 #ifndef VORNIX_BITMAP_PIECES_H_
 #define VORNIX_BITMAP_PIECES_H_
 
@@ -19,6 +20,11 @@
 inline constexpr char kCBegin[] =
     "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
 inline constexpr char kCEnd[] = "#ifdef __cplusplus\n}\n#endif\n";
+
+// The declaration of one array, with external linkage. A bitmap without
+// data is declared without a size: "[0]" is no ISO C or C++.
+std::string array_declaration(const std::string& symbol,
+                              const BitmapShape& shape);
 
 // Checks the prefix of the global array names; on a bad one sets `problem`
 // to a sentence saying what to do and returns false. A prefix is empty or
@@ -57,6 +63,10 @@ std::vector<std::size_t> plan_pieces(const std::vector<std::size_t>& sizes,
 // source ("piece3" and `suffix`).
 std::string piece_inc_name(std::size_t piece);
 std::string piece_source_name(std::size_t piece, const std::string& suffix);
+
+// The comment that starts the source of a piece that holds the bitmaps
+// `first` .. `first + count - 1` of the list.
+std::string piece_heading(std::size_t first, std::size_t count);
 
 // The source of a piece that holds the bitmaps `first` .. `first + count - 1`
 // of the list: it declares their arrays, with C linkage and the sizes of

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "output.h"
 
@@ -71,5 +72,9 @@ bool lock_for_process(const char* name, void (*waiting)(const char* name));
 // same name, a hard link, a symbolic link to it); false otherwise, also when
 // either cannot be looked at.
 bool same_existing_file(const char* a, const char* b);
+
+// `path` as an absolute name, for a tool that runs in another directory;
+// empty, with errno set, when the current directory cannot be named.
+std::string absolute_path(const std::string& path);
 
 #endif  // VORNIX_PLATFORM_H_

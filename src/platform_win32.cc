@@ -530,3 +530,18 @@ bool same_existing_file(const char* a, const char* b) {
          info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
          info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
+
+std::string absolute_path(const std::string& path) {
+  const std::wstring wide = to_utf16(path.c_str());
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    errno = EINVAL;
+    return "";
+  }
+  std::wstring full(size, L'\0');
+  if (GetFullPathNameW(wide.c_str(), size, full.data(), nullptr) == 0) {
+    errno = EINVAL;
+    return "";
+  }
+  return to_utf8(full.c_str());
+}

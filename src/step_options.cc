@@ -22,6 +22,8 @@ std::string step_usage() {
          "                      [--piece-size N | --piece-bytes N [--pieces "
          "N]\n"
          "                       [--prefix PREFIX] [--piece-suffix SUFFIX]\n"
+         "                       [--array-form "
+         "text|string|bytes|incbin|embed]\n"
          "                       [--align N] [--section NAME]\n"
          "                       [--array-attribute TEXT]]\n"
          "                      [--target lvgl|words|words-swapped|table]...\n"
@@ -54,6 +56,7 @@ enum Option {
   kAlign,
   kSection,
   kArrayAttribute,
+  kArrayForm,
   kTarget,
   kHelp,
   kImageOptions,  // the image options of image_option_list() from here
@@ -82,6 +85,7 @@ constexpr OptionForm kOptions[] = {
     {"--align", true},
     {"--section", true},
     {"--array-attribute", true},
+    {"--array-form", true},
     {"--target", true},
     {"--help", false},
 };
@@ -165,6 +169,11 @@ bool take_value(int option, const std::string& value, StepOptions& options) {
         problem = given + ": the attribute text holds a line break";
       }
       options.attribute = value;
+      break;
+    case kArrayForm:
+      if (!parse_array_form(value, options.form)) {
+        problem = given + ": give text, string, bytes, incbin or embed";
+      }
       break;
     case kTarget: {
       Target target = Target::kTable;
@@ -258,8 +267,9 @@ bool take_file_option(int option, const char* name, const char* value,
     state.raw = true;
   } else if (option == kName) {
     if (*value == '\0') {
-      problem = "--name: the name is empty; give the file's name, or leave "
-                "--name out for the name its file gives";
+      problem =
+          "--name: the name is empty; give the file's name, or leave "
+          "--name out for the name its file gives";
       return false;
     }
     state.names.emplace_back(value);
@@ -390,7 +400,7 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
           piece_options || argument.option == kPieces ||
           argument.option == kPrefix || argument.option == kPieceSuffix ||
           argument.option == kAlign || argument.option == kSection ||
-          argument.option == kArrayAttribute;
+          argument.option == kArrayAttribute || argument.option == kArrayForm;
       if (!take_value(argument.option, argument.value, options)) {
         return StepParse::kFailed;
       }
@@ -414,12 +424,20 @@ StepParse parse_step_options(int argc, char* argv[], StepOptions& options) {
   }
   if (usage_problem.empty() && piece_options && !options.compile) {
     usage_problem =
-        "--pieces, --prefix, --piece-suffix, --align, --section and "
-        "--array-attribute go with --piece-size or --piece-bytes";
+        "--pieces, --prefix, --piece-suffix, --array-form, --align, "
+        "--section and --array-attribute go with --piece-size or "
+        "--piece-bytes";
   }
   if (!usage_problem.empty()) {
     step_error(usage_problem);
     return StepParse::kUsageError;
+  }
+  std::string form_problem;
+  if (options.compile &&
+      !check_array_form(options.form, !options.attribute.empty(),
+                        options.suffix, form_problem)) {
+    step_error("--array-form: " + form_problem);
+    return StepParse::kFailed;
   }
   // A target that needs a layout chooses it for the images whose options
   // name none.

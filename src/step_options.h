@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "array_forms.h"
 #include "image.h"
 #include "target_headers.h"
 
@@ -43,6 +44,7 @@ struct StepOptions {
   std::size_t pieces = 0;
   std::string prefix;
   std::string suffix = ".c";
+  ArrayForm form = ArrayForm::kText;  // --array-form
   // Where the compiled arrays go: their alignment in bytes (0: by the
   // layout, see array_alignment()), a section, and attribute text.
   std::size_t align = 0;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "array_forms.h"
 #include "bitmap_names.h"
 #include "bitmap_pieces.h"
 #include "image.h"
+#include "platform.h"
 #include "preview.h"
 #include "step_outputs.h"
 #include "step_paths.h"
@@ -231,15 +233,41 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
   for (const std::string& name : names) {
     symbols.push_back(array_symbol(options.prefix, name));
   }
+  std::vector<const unsigned char*> bytes;
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    bytes.push_back(data.bytes.data() + bitmap.offset);
+  }
+  const ArrayPlace place{array_byte(options), array_alignment(options),
+                         options.section};
+  // The assembler runs in the compiler's directory: it gets the data by
+  // its whole path. #embed finds it beside the source.
+  std::string data_dir;
+  if (options.form == ArrayForm::kIncbin) {
+    data_dir = absolute_path(options.dir);
+    if (data_dir.empty()) {
+      step_error(options.dir + ": the current directory cannot be named: " +
+                 error_reason(errno));
+      return false;
+    }
+    data_dir += "/";
+  }
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     const std::size_t first = starts[piece];
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
-    if (!stage_inc(staged, data, first, count, in_dir + inc) ||
-        !stage_file(staged,
-                    piece_source(symbols, shapes, first, count, inc,
-                                 array_byte(options)),
-                    in_dir + piece_source_name(piece, options.suffix))) {
+    const bool text = options.form == ArrayForm::kText || count == 0;
+    if (!(text ? stage_inc(staged, data, first, count, in_dir + inc)
+               : stage_file(
+                     staged,
+                     piece_data(options.form, shapes, first, count, bytes),
+                     in_dir + inc)) ||
+        !stage_file(
+            staged,
+            text ? piece_source(symbols, shapes, first, count, inc, place.byte)
+                 : piece_heading(first, count) +
+                       form_arrays(options.form, symbols, shapes, first, count,
+                                   bytes, place, data_dir + inc),
+            in_dir + piece_source_name(piece, options.suffix))) {
       return false;
     }
   }

@@ -5,8 +5,10 @@
 # that recur, built with -Wall -Wextra -Wpedantic -Werror by every compiler
 # given, as C and C++ and as C++ alone:
 #   - the program prints every bitmap of the three sets with the bytes of
-#     its file; each piece's bitmap.inc is byte for byte what vornix writes
-#     for that part of the list; nm finds every array in read-only data;
+#     its file, in the fastest form of the arrays each compiler takes and
+#     in the array text, where each piece's bitmap.inc is byte for byte
+#     what vornix writes for that part of the list; nm finds every array in
+#     read-only data;
 #     a fourth set, without PIECE_SIZE, is cut by its data
 #     and used from C++;
 #   - no source of the targets depends on an array: only the pieces
@@ -113,13 +115,14 @@ compiled() { sed -n 's|^\[[0-9]*/[0-9]*\] Building [A-Z]* object \(.*\)$|\1|p' "
 linked() { grep -c '\] Linking' "$1" || true; }
 
 # shellcheck disable=SC2086
-run() { # run <label> <languages> <compiler> <c++ compiler>
-  label=$1 languages=$2
+run() { # run <label> <languages> <compiler> <c++ compiler> [<array form>]
+  label=$1 languages=$2 form=${5:-}
   out="$tmp/build $label"
   rm -rf "$out"
   make_sets
   CC=$3 CXX=$4 "$cmake" -S "$source/tests/arrays" -B "$out" -G Ninja \
     -DVORNIX_SOURCE="$source" -DVORNIX_EXECUTABLE="$vornix" -DBITMAPS="$bitmaps" \
+    -DVORNIX_ARRAY_FORM="$form" \
     -DARRAYS_LANGUAGES="$languages" -DSPRITES_PIECE=3 > "$tmp/log" 2>&1 ||
     { cat "$tmp/log"; fail "$label: configuring failed"; }
   "$cmake" --build "$out" > "$tmp/log" 2>&1 || { cat "$tmp/log"; fail "$label: the build failed"; }
@@ -130,11 +133,17 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
   s="$out/vornix_bitmaps/sprites"
   g="$out/vornix_bitmaps/glyphs"
   a="$out/assets/vornix_bitmaps/app"
-  same_as_vornix "$s" "$bitmaps/s" 3 $sprites
-  same_as_vornix "$g" "$bitmaps/g" 3 $glyphs
-  same_as_vornix "$a" "$bitmaps/a" 2 $program
-  same_as_vornix "$out/vornix_bitmaps/tiles" "$bitmaps/t" 10 \
-    t00 t01 t02 t03 t04 t05 t06 t07 t08 t09 t10 t11 t12 t13 t14 t15 t16 t17 t18 t19
+  # The array text: each piece's bitmap.inc is vornix's. A faster form the
+  # compilers take is chosen without VORNIX_ARRAY_FORM.
+  if [ "$form" = text ]; then
+    same_as_vornix "$s" "$bitmaps/s" 3 $sprites
+    same_as_vornix "$g" "$bitmaps/g" 3 $glyphs
+    same_as_vornix "$a" "$bitmaps/a" 2 $program
+    same_as_vornix "$out/vornix_bitmaps/tiles" "$bitmaps/t" 10 \
+      t00 t01 t02 t03 t04 t05 t06 t07 t08 t09 t10 t11 t12 t13 t14 t15 t16 t17 t18 t19
+  else
+    grep -q 'include "piece0.inc"' "$s/piece0.c"* && fail "$label: the pieces are array text"
+  fi
   for dir in "$s" "$g" "$a"; do
     [ ! -e "$dir/bitmap.inc" ] && [ ! -e "$dir/bitmap_names.h" ] ||
       fail "$label: $dir holds a bitmap.inc or bitmap_names.h"
@@ -185,11 +194,12 @@ run() { # run <label> <languages> <compiler> <c++ compiler>
   "$out/app" > "$tmp/printed"
   expected | diff - "$tmp/printed" > /dev/null || fail "$label: the changed byte is not in the program"
 
-  # A new width: the header changes, and with it the sources that include it.
+  # A new width: the header changes, and with it the sources that include
+  # it; the piece too in the array text, whose bitmap.inc holds the width.
   printf '\001' | dd of="$bitmaps/a/third.bin" bs=1 seek=0 conv=notrunc 2> /dev/null
   "$cmake" --build "$out" > "$tmp/log" 2>&1
   compiled "$tmp/log" | sed 's|.*/||' > "$tmp/objects"
-  printf '%s\n' "app$suffix.o" "piece1$suffix.o" | diff - "$tmp/objects" ||
+  printf '%s\n' "app$suffix.o" ${form:+"piece1$suffix.o"} | diff - "$tmp/objects" ||
     { cat "$tmp/log"; fail "$label: a new width compiled other units"; }
   "$out/app" > "$tmp/printed"
   expected | diff - "$tmp/printed" > /dev/null || fail "$label: the new width is not in the program"
@@ -245,8 +255,8 @@ done <<CASES
 --piece-size 2 --prefix a-b ball.bin|--prefix: the prefix 'a-b' cannot start a C identifier
 --piece-size 2 --prefix _a ball.bin|--prefix: the prefix '_a' makes names reserved to the compiler
 --piece-size 2 --prefix a__ ball.bin|--prefix: the prefix 'a__' makes names reserved to the compiler
---pieces 2 ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
---prefix a_ ball.bin|--pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--pieces 2 ball.bin|--pieces, --prefix, --piece-suffix, --array-form, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--prefix a_ ball.bin|--pieces, --prefix, --piece-suffix, --array-form, --align, --section and --array-attribute go with --piece-size or --piece-bytes
 --align 4 ball.bin|--align, --section and --array-attribute go with --piece-size
 --piece-size 1 --align 3 ball.bin|--align 3: give a power of two from 1 to 4096
 --piece-size 1 --align 8192 ball.bin|--align 8192: give a power of two from 1 to 4096
@@ -301,4 +311,5 @@ for compiler in "$@"; do
   run "$compiler C" "C;CXX" "$compiler" "$cxx"
 done
 run "C++ alone" "CXX" "$1" "$cxx"
+run "array text" "C;CXX" "$1" "$cxx" text
 echo "arrays: every case passed"

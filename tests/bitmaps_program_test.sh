@@ -152,7 +152,7 @@ checker.bin --name ring|vornix-bitmaps: --name is given after the last bitmap, s
 --piece-size 1 --piece-suffix .inc checker.bin|vornix-bitmaps: --piece-suffix: the suffix '.inc' gives no source of its own beside the piece's .inc; give one such as .c or .cpp
 --piece-size 1 --piece-suffix=sub/.c checker.bin|vornix-bitmaps: --piece-suffix: the suffix 'sub/.c' gives no source
 --piece-size 1 --piece-bytes 100 checker.bin|vornix-bitmaps: --piece-size and --piece-bytes: give one of the two
---pieces 2 checker.bin|vornix-bitmaps: --pieces, --prefix, --piece-suffix, --align, --section and --array-attribute go with --piece-size or --piece-bytes
+--pieces 2 checker.bin|vornix-bitmaps: --pieces, --prefix, --piece-suffix, --array-form, --align, --section and --array-attribute go with --piece-size or --piece-bytes
 --piece-bytes 0 checker.bin|vornix-bitmaps: --piece-bytes 0: give the number of data bytes in a piece, 1 or more
 --piece-size=2 --pieces=1 checker.bin smiley.bin arrow.bin|vornix-bitmaps: the list holds 3 bitmaps, more than 1 pieces of 2 hold
 --set my-set checker.bin|vornix-bitmaps: --set my-set: the set's name is no C identifier

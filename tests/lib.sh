@@ -42,7 +42,7 @@ meson_project() {
   mkdir -p "$2/subprojects/vornix"
   cp -R "$tests_dir/../meson.build" "$tests_dir/../meson_options.txt" \
     "$tests_dir/../src" "$tests_dir/../include" "$tests_dir/../doc" \
-    "$tests_dir/../make" "$2/subprojects/vornix/"
+    "$tests_dir/../make" "$tests_dir/../cmake" "$2/subprojects/vornix/"
 }
 
 # only_checks <ninja log>: fails unless the build that wrote the log ran

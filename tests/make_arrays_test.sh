@@ -57,6 +57,12 @@ run PIECE_SIZE=1
 [ "$(compiled)" = "piece0.o piece1.o piece2.o " ] || { cat "$tmp/log"; fail "a new cut compiled $(compiled)"; }
 [ -f piece2.c ] && [ -f piece2.o ] || fail "PIECE_SIZE=1 did not give three pieces"
 ./show_bitmaps | cmp - "$source/tests/data/show_bitmaps.txt"
+# ARRAY_FORM reaches the step; each form gives the same bitmaps.
+for form in string incbin; do
+  run ARRAY_FORM=$form
+  grep -q "include \"piece0.inc\"" piece0.c && fail "ARRAY_FORM=$form gave the array text"
+  ./show_bitmaps | cmp - "$source/tests/data/show_bitmaps.txt" || fail "ARRAY_FORM=$form"
+done
 
 if "$make" -f "$makefile" VORNIX="$vornix" PIECE_SIZE=0 > "$tmp/log" 2>&1; then fail "PIECE_SIZE=0 was taken"; fi
 grep -qF "PIECE_SIZE of show is '0'; give the number of bitmaps in a piece, 1 or more" "$tmp/log" ||

@@ -3,8 +3,8 @@
 # The Meson recipe of tests/meson_arrays, with this checkout as the Meson
 # subproject and -Wall -Wextra -Wpedantic -Werror: the build compiles the
 # arrays in pieces and show_bitmaps.c includes only bitmap_arrays.h. The
-# program prints what the plain recipe's does, each piece is what vornix
-# writes for its part of the list, touching a bitmap compiles nothing,
+# program prints what the plain recipe's does, the pieces are in the form
+# the subproject finds fastest, touching a bitmap compiles nothing,
 # changing one compiles its piece alone, and a second build does nothing.
 #   meson_arrays_test.sh <meson> <vornix> <source dir>
 . "$(dirname "$0")/lib.sh"
@@ -23,11 +23,8 @@ compiled() { sed -n 's|.*Compiling C object icons/show_bitmaps.p/\([^ ]*\)$|\1|p
 build
 "$out/icons/show_bitmaps" | cmp - "$source/tests/data/show_bitmaps.txt"
 examples="$project/examples"
-(mkdir "$tmp/plain" && cd "$tmp/plain" &&
- "$vornix" "$examples/checker.bin" "$examples/smiley.bin" > /dev/null) &&
-  cmp "$tmp/plain/bitmap.inc" "$out/icons/piece0.inc"
-(cd "$tmp/plain" && "$vornix" "$examples/arrow.bin" > /dev/null) &&
-  cmp "$tmp/plain/bitmap.inc" "$out/icons/piece1.inc"
+# The subproject found .incbin for gcc or clang.
+grep -q '\.incbin' "$out/icons/piece0.c" || fail "the pieces are not in the incbin form"
 
 build
 grep -q "no work to do" "$tmp/log" || { cat "$tmp/log"; fail "a second build had work"; }
