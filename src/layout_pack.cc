@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The packers: every pixel's value by its layout row's rule, dithered where
 // the options ask, then put into bytes by the row's packing.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -142,10 +143,11 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
 
 // The packers: every pixel's value(i), in raster order, put into bytes.
 // One loop for each size and order, of a fixed shape the compiler unrolls;
-// every byte of the pixels is written whole.
+// every byte of the pixels is written whole. Flattened: value() and what
+// it calls are inlined in every one, not called for every pixel.
 template <int kBits, bool kMsb, typename Value>
-void pack_bits(std::size_t width, std::size_t height, const Value& value,
-               unsigned char* out) {
+[[gnu::flatten]] void pack_bits(std::size_t width, std::size_t height,
+                                const Value& value, unsigned char* out) {
   constexpr std::size_t kPerByte = 8 / kBits;
   const auto put = [](unsigned byte, std::size_t k, std::uint32_t v) {
     return byte | (kMsb ? v << (8 - kBits * (k + 1)) : v << (kBits * k));
@@ -168,8 +170,8 @@ void pack_bits(std::size_t width, std::size_t height, const Value& value,
 }
 
 template <typename Value>
-void pack_pages(std::size_t width, std::size_t height, const Value& value,
-                unsigned char* out) {
+[[gnu::flatten]] void pack_pages(std::size_t width, std::size_t height,
+                                 const Value& value, unsigned char* out) {
   for (std::size_t top = 0; top < height; top += 8) {
     const std::size_t rows = height - top < 8 ? height - top : 8;
     for (std::size_t x = 0; x < width; ++x) {
@@ -182,7 +184,8 @@ void pack_pages(std::size_t width, std::size_t height, const Value& value,
 }
 
 template <std::size_t kSize, bool kLittle, typename Value>
-void pack_bytes(std::size_t count, const Value& value, unsigned char* out) {
+[[gnu::flatten]] void pack_bytes(std::size_t count, const Value& value,
+                                 unsigned char* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t v = value(i);
     for (std::size_t j = 0; j < kSize; ++j) {
@@ -233,19 +236,22 @@ void pack_plain(const LayoutRow& row, const ImageOptions& options,
   const auto width = static_cast<std::size_t>(pixels.width);
   const auto height = static_cast<std::size_t>(pixels.height);
   const unsigned char* rgba = pixels.rgba;
-  const unsigned char* background = options.background;
+  // The values are taken by copy, not by reference: the packers' byte
+  // stores could alias them, and they would be read again for every pixel.
+  const std::array<unsigned char, 3> background = {
+      options.background[0], options.background[1], options.background[2]};
   const auto pack = [&](const auto& value) {
     pack_pixels(row, width, height, value, out);
   };
-  const auto over = [&](std::size_t i) {
-    return pixel_over(rgba + i * 4, background);
+  const auto over = [rgba, background](std::size_t i) {
+    return pixel_over(rgba + i * 4, background.data());
   };
   switch (row.rule) {
     case PixelRule::kInk: {
       // A transparent pixel is paper; an opaque one ink below the threshold.
       const std::uint32_t ink = options.invert ? 0 : 1;
       const auto threshold = static_cast<unsigned>(options.threshold);
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         return rgba[i * 4 + 3] < kOpaqueFrom || luminance(over(i)) >= threshold
                    ? ink ^ 1
                    : ink;
@@ -254,58 +260,58 @@ void pack_plain(const LayoutRow& row, const ImageOptions& options,
     }
     case PixelRule::kGray: {
       if (row.bits == 8) {
-        pack([&](std::size_t i) { return luminance(over(i)); });
+        pack([=](std::size_t i) { return luminance(over(i)); });
         break;
       }
       std::uint8_t level[256];
       for (int v = 0; v < 256; ++v)
         level[v] = static_cast<std::uint8_t>(level_index(v, 1 << row.bits));
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         return std::uint32_t{level[luminance(over(i))]};
       });
       break;
     }
     case PixelRule::kAlpha: {
       const int drop = 8 - row.bits;
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         return static_cast<std::uint32_t>(rgba[i * 4 + 3] >> drop);
       });
       break;
     }
     case PixelRule::kRgb332:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const Colour c = over(i);
         return (c.r >> 5) << 5 | (c.g >> 5) << 2 | c.b >> 6;
       });
       break;
     case PixelRule::kRgb565:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const Colour c = over(i);
         return (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
       });
       break;
     case PixelRule::kRgb565Raw:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const unsigned char* p = rgba + i * 4;
         return std::uint32_t{p[0]} >> 3 << 11 | std::uint32_t{p[1]} >> 2 << 5 |
                std::uint32_t{p[2]} >> 3;
       });
       break;
     case PixelRule::kRgb:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const Colour c = over(i);
         return 0xff000000u | c.r << 16 | c.g << 8 | c.b;
       });
       break;
     case PixelRule::kRgba:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const unsigned char* p = rgba + i * 4;
         return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
                std::uint32_t{p[2]} << 8 | p[3];
       });
       break;
     case PixelRule::kArgb:
-      pack([&](std::size_t i) {
+      pack([=](std::size_t i) {
         const unsigned char* p = rgba + i * 4;
         return std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
                std::uint32_t{p[1]} << 8 | p[2];

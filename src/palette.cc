@@ -295,6 +295,8 @@ int nearest_entry(const Palette& palette, int r, int g, int b, int a) {
 
 void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
   keys.palette = &palette;
+  start_near_table(palette, keys.near);
+  keys.search = near_search();
   keys.count = (palette.count + 7) / 8 * 8;
   for (int i = palette.count; i < keys.count; ++i) {
     keys.base[i] = std::numeric_limits<int>::max();
@@ -313,6 +315,7 @@ void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
 }
 
 int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
+  if (is_near(r, g, b, a)) return keys.search(keys.near, r, g, b, a);
   // Below 2^21 a channel, the key's three products and the entry's own
   // terms stay within an int.
   constexpr int kFar = 1 << 21;
