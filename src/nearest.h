@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The nearest palette entry of a colour close to the colour cube, where
 // error diffusion leaves nearly all of them: every channel from kNearLow to
-// kNearHigh, so that each difference from an entry fits 16 bits and the
-// squared RGBA distance, shifted left by 8 over the entry's index, fits 31.
-// The least of these keys is the entry of least distance, the lower index
-// on ties, exactly as the rule says.
+// kNearHigh, so that each difference from an entry fits 15 bits, the sum
+// of two squares 31 and the squared RGBA distance 30.
 #ifndef VORNIX_NEAREST_H_
 #define VORNIX_NEAREST_H_
 
@@ -15,8 +13,8 @@
 
 struct Palette;
 
-inline constexpr int kNearLow = -256;
-inline constexpr int kNearHigh = 511;
+inline constexpr int kNearLow = 255 - 16383;
+inline constexpr int kNearHigh = 16383;
 
 inline bool is_near(int r, int g, int b, int a) {
   const auto in = [](int v) { return v >= kNearLow && v <= kNearHigh; };
@@ -24,10 +22,11 @@ inline bool is_near(int r, int g, int b, int a) {
 }
 
 // The entries in groups of four, as the searches read them: R, G of each
-// entry in one row and B, A in the other, as 16-bit pairs; each entry's
-// index, or for the places past the palette a key above every distance's.
+// entry in one row and B, A in the other, as 16-bit pairs, and each
+// entry's index; the places past the palette repeat its first entry.
 inline constexpr int kNearGroup = 4;
 struct NearTable {
+  int count;
   int groups;
   alignas(16) std::int16_t red_green[2 * kPaletteLimit];
   alignas(16) std::int16_t blue_alpha[2 * kPaletteLimit];

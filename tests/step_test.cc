@@ -437,6 +437,7 @@ TEST(NearestEntry, EveryNearSearchFollowsTheDistanceRule) {
   const auto channel = [&] {
     return kNearLow + static_cast<int>(random() % (kNearHigh - kNearLow + 1));
   };
+  const auto near_cube = [&] { return static_cast<int>(random() % 800) - 300; };
   for (const int size : {1, 2, 3, 4, 5, 7, 16, 17, 100, 256}) {
     for (int round = 0; round < 4; ++round) {
       std::vector<std::uint32_t> entries;
@@ -455,8 +456,11 @@ TEST(NearestEntry, EveryNearSearchFollowsTheDistanceRule) {
         for (const int a : {0, 127, 255})
           colours.push_back({r, kNearHigh - r + kNearLow, r, a});
       }
+      // Anywhere in the range, and around the cube, where most ties are.
       for (int i = 0; i < 3000; ++i) {
         colours.push_back({channel(), channel(), channel(),
+                           static_cast<int>(random() % 256)});
+        colours.push_back({near_cube(), near_cube(), near_cube(),
                            static_cast<int>(random() % 256)});
       }
       for (const NamedNearSearch& search : near_searches()) {
