@@ -47,7 +47,7 @@ void sort_colours(std::vector<std::uint32_t>& colours) {
   if (colours.empty()) return;
   std::uint32_t differ = 0;
   for (std::uint32_t colour : colours) differ |= colour ^ colours[0];
-  const int width = std::bit_width(differ);
+  const auto width = static_cast<int>(std::bit_width(differ));
   constexpr int kDigit = 12;
   constexpr std::uint32_t kMask = (1u << kDigit) - 1;
   std::vector<std::uint32_t> other(colours.size());
@@ -72,6 +72,7 @@ std::vector<Tally> tally_colours(const ImageOptions& options,
     colours[i] = index_colour(pixels.rgba + i * 4, options);
   sort_colours(colours);
   std::vector<Tally> tallies;
+  tallies.reserve(colours.size());
   for (std::uint32_t colour : colours) {
     if (!tallies.empty() && tallies.back().colour == colour) {
       ++tallies.back().count;
@@ -330,8 +331,7 @@ void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
   }
 }
 
-int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
-  if (is_near(r, g, b, a)) return keys.search(keys.near, r, g, b, a);
+int far_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
   // Below 2^21 a channel, the key's three products and the entry's own
   // terms stay within an int.
   constexpr int kFar = 1 << 21;

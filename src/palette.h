@@ -60,8 +60,14 @@ struct NearestKeys {
 };
 
 void start_nearest_keys(const Palette& palette, NearestKeys& keys);
-// nearest_entry(palette, r, g, b, a), quicker.
-int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a);
+// nearest_entry(palette, r, g, b, a), quicker; the colours far from the
+// cube, which are few, by far_key_entry().
+int far_key_entry(const NearestKeys& keys, int r, int g, int b, int a);
+inline int nearest_key_entry(const NearestKeys& keys, int r, int g, int b,
+                             int a) {
+  return is_near(r, g, b, a) ? keys.search(keys.near, r, g, b, a)
+                             : far_key_entry(keys, r, g, b, a);
+}
 
 // Writes `entries` entries (zero past the palette's count) in `format`.
 void write_palette(const Palette& palette, int entries, PaletteFormat format,
