@@ -6,7 +6,6 @@
 // file is refused instead, and note what the library leaves out.
 #include "image_check.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,28 +13,9 @@
 
 #include "image_limits.h"
 #include "image_transform.h"
+#include "png_crc.h"
 
 namespace {
-
-// The CRC-32 of PNG chunks (ISO 3309, reflected polynomial 0xedb88320).
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k)
-      c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}();
-
-std::uint32_t crc32(const unsigned char* bytes, std::size_t size) {
-  std::uint32_t c = 0xffffffffu;
-  for (std::size_t i = 0; i < size; ++i) {
-    c = kCrcTable[(c ^ bytes[i]) & 0xff] ^ (c >> 8);
-  }
-  return c ^ 0xffffffffu;
-}
 
 std::uint32_t big_endian32(const unsigned char* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
@@ -152,7 +132,7 @@ bool check_png(const unsigned char* bytes, std::size_t size,
     }
     if (size - at - 12 < length) break;
     std::uint32_t stored = big_endian32(type + 4 + length);
-    if (crc32(type, 4 + std::size_t{length}) != stored) {
+    if (png_crc32(type, 4 + std::size_t{length}) != stored) {
       char name[5] = {};
       for (int i = 0; i < 4; ++i) {
         name[i] = type[i] >= 0x20 && type[i] < 0x7f ? static_cast<char>(type[i])

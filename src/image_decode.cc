@@ -94,6 +94,7 @@ unsigned char* close_bmp_gap(const unsigned char* bytes, std::size_t size,
 // image. False for a PNG pixel whose index is past its palette.
 bool fix_pixels(const ImageFacts& facts, const PaddedPalette* padded,
                 Pixels& pixels, char* message, std::size_t message_size) {
+  if (!facts.opaque && !facts.gif && padded == nullptr) return true;
   const std::size_t width = static_cast<std::size_t>(pixels.width);
   const std::size_t height = static_cast<std::size_t>(pixels.height);
   for (std::size_t y = 0; y < height; ++y) {
@@ -145,39 +146,35 @@ bool decode_checked(const unsigned char* bytes, std::size_t size,
 
   const std::size_t count =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  unsigned char* rgba = static_cast<unsigned char*>(std::malloc(count * 4));
-  if (rgba == nullptr) {
-    std::snprintf(message, message_size, "out of memory");
-    return false;
-  }
   limit_decoder_memory(decoder_memory(static_cast<std::size_t>(width),
                                       static_cast<std::size_t>(height), size));
+  // The library's own buffer becomes the pixels: it allocates with
+  // std::calloc, so the caller's std::free releases it.
   int decoded_width = 0;
   int decoded_height = 0;
-  bool decoded = false;
-  if (stbi_is_16_bit_from_memory(bytes, length) != 0) {
-    stbi_us* samples = stbi_load_16_from_memory(bytes, length, &decoded_width,
-                                                &decoded_height, &channels, 4);
-    if (samples != nullptr && decoded_width == width &&
-        decoded_height == height) {
-      for (std::size_t i = 0; i < count * 4; ++i) {
-        rgba[i] = static_cast<unsigned char>(samples[i] >> 8);
-      }
-      decoded = true;
-    }
-    stbi_image_free(samples);
+  unsigned char* rgba = nullptr;
+  const bool wide = stbi_is_16_bit_from_memory(bytes, length) != 0;
+  if (wide) {
+    rgba = reinterpret_cast<unsigned char*>(stbi_load_16_from_memory(
+        bytes, length, &decoded_width, &decoded_height, &channels, 4));
   } else {
-    stbi_uc* samples = stbi_load_from_memory(bytes, length, &decoded_width,
-                                             &decoded_height, &channels, 4);
-    if (samples != nullptr && decoded_width == width &&
-        decoded_height == height) {
-      std::memcpy(rgba, samples, count * 4);
-      decoded = true;
-    }
-    stbi_image_free(samples);
+    rgba = stbi_load_from_memory(bytes, length, &decoded_width, &decoded_height,
+                                 &channels, 4);
   }
-  if (!decoded) {
-    std::free(rgba);
+  if (rgba != nullptr && (decoded_width != width || decoded_height != height)) {
+    stbi_image_free(rgba);
+    rgba = nullptr;
+  }
+  // Of 16-bit samples the high bytes, moved down in place: sample i lies
+  // at bytes 2i and 2i + 1 (big-endian or not, read whole), at or past i.
+  if (rgba != nullptr && wide) {
+    for (std::size_t i = 0; i < count * 4; ++i) {
+      std::uint16_t sample = 0;
+      std::memcpy(&sample, rgba + 2 * i, 2);
+      rgba[i] = static_cast<unsigned char>(sample >> 8);
+    }
+  }
+  if (rgba == nullptr) {
     if (decoder_memory_exceeded()) {
       std::snprintf(message, message_size,
                     "damaged %s file: decoding it needs more memory than "

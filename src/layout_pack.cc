@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The packers: every pixel's value by its layout row's rule, dithered where
 // the options ask, then put into bytes by the row's packing.
-#include <bit>
+#include <array>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "dither.h"
@@ -37,15 +36,15 @@ Channels rule_channels(const LayoutRow& row) {
   }
 }
 
-// The rules that dither: the channels to aim at, then dither_pixels(),
-// with a source and a quantizer of each rule's own.
+// The rules that dither, and the index rule dithered or not: the channels
+// to aim at, then dither_pixels(), with a source and a quantizer of each
+// rule's own.
 void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
                      const Pixels& pixels, const Palette& palette,
                      std::uint32_t* values) {
   const Channels channels = rule_channels(row);
   const int n = channels.count;
   const unsigned char* rgba = pixels.rgba;
-  const bool plain = options.dither == Dither::kNone;
   // The 8-bit value of each level of each channel, looked up rather than
   // divided for every pixel.
   int level_values[3][256] = {};
@@ -122,24 +121,6 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
     return;
   }
   const bool raw = row.rule == PixelRule::kRgb565Raw;
-  if (plain) {
-    // Undithered, the colour layouts keep the top bits of each field.
-    int drop[3];
-    for (int c = 0; c < 3; ++c) {
-      drop[c] = 8 - std::countr_zero(static_cast<unsigned>(channels.levels[c]));
-    }
-    const std::size_t count = static_cast<std::size_t>(pixels.width) *
-                              static_cast<std::size_t>(pixels.height);
-    for (std::size_t i = 0; i < count; ++i) {
-      const unsigned char* p = rgba + i * 4;
-      const Colour c =
-          raw ? Colour{p[0], p[1], p[2], p[3]} : pixel_over(p, background);
-      values[i] = (c.r >> drop[0]) << channels.shifts[0] |
-                  (c.g >> drop[1]) << channels.shifts[1] |
-                  (c.b >> drop[2]) << channels.shifts[2];
-    }
-    return;
-  }
   const auto source = [&](std::size_t i, int* v) {
     const unsigned char* p = rgba + i * 4;
     const Colour c =
@@ -160,98 +141,193 @@ void quantize_pixels(const LayoutRow& row, const ImageOptions& options,
   });
 }
 
-void pixel_values(const LayoutRow& row, const ImageOptions& options,
-                  const Pixels& pixels, const Palette& palette,
-                  std::uint32_t* values) {
-  if (layout_dithers(row)) {
-    quantize_pixels(row, options, pixels, palette, values);
-    return;
+// The packers: every pixel's value(i), in raster order, put into bytes.
+// One loop for each size and order, of a fixed shape the compiler unrolls;
+// every byte of the pixels is written whole. Flattened: value() and what
+// it calls are inlined in every one, not called for every pixel.
+template <int kBits, bool kMsb, typename Value>
+[[gnu::flatten]] void pack_bits(std::size_t width, std::size_t height,
+                                const Value& value, unsigned char* out) {
+  constexpr std::size_t kPerByte = 8 / kBits;
+  const auto put = [](unsigned byte, std::size_t k, std::uint32_t v) {
+    return byte | (kMsb ? v << (8 - kBits * (k + 1)) : v << (kBits * k));
+  };
+  std::size_t i = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::size_t x = 0;
+    for (; x + kPerByte <= width; x += kPerByte) {
+      unsigned byte = 0;
+      for (std::size_t k = 0; k < kPerByte; ++k)
+        byte = put(byte, k, value(i++));
+      *out++ = static_cast<unsigned char>(byte);
+    }
+    if (x == width) continue;
+    unsigned byte = 0;
+    for (std::size_t k = 0; x < width; ++x, ++k)
+      byte = put(byte, k, value(i++));
+    *out++ = static_cast<unsigned char>(byte);
   }
-  const std::size_t count = static_cast<std::size_t>(pixels.width) *
-                            static_cast<std::size_t>(pixels.height);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char* p = pixels.rgba + i * 4;
-    const std::uint32_t r = p[0];
-    const std::uint32_t g = p[1];
-    const std::uint32_t b = p[2];
-    const std::uint32_t a = p[3];
-    switch (row.rule) {
-      case PixelRule::kAlpha:
-        values[i] = a >> (8 - row.bits);
-        break;
-      case PixelRule::kRgba:
-        values[i] = r << 24 | g << 16 | b << 8 | a;
-        break;
-      case PixelRule::kArgb:
-        values[i] = a << 24 | r << 16 | g << 8 | b;
-        break;
-      default: {  // kRgb, kGray (gray8)
-        Colour c = pixel_over(p, options.background);
-        values[i] = row.rule == PixelRule::kGray
-                        ? luminance(c)
-                        : 0xff000000u | c.r << 16 | c.g << 8 | c.b;
-        break;
-      }
+}
+
+template <typename Value>
+[[gnu::flatten]] void pack_pages(std::size_t width, std::size_t height,
+                                 const Value& value, unsigned char* out) {
+  for (std::size_t top = 0; top < height; top += 8) {
+    const std::size_t rows = height - top < 8 ? height - top : 8;
+    for (std::size_t x = 0; x < width; ++x) {
+      unsigned byte = 0;
+      for (std::size_t r = 0; r < rows; ++r)
+        byte |= (value((top + r) * width + x) != 0 ? 1u : 0u) << r;
+      *out++ = static_cast<unsigned char>(byte);
     }
   }
 }
 
-void pack_values(const LayoutRow& row, const std::uint32_t* values,
-                 std::size_t width, std::size_t height, unsigned char* out) {
-  const auto bits = static_cast<std::size_t>(row.bits);
-  if (row.packing == Packing::kPages) {
-    for (std::size_t y = 0; y < height; ++y) {
-      for (std::size_t x = 0; x < width; ++x) {
-        if (values[y * width + x] != 0)
-          out[(y / 8) * width + x] |= static_cast<unsigned char>(1 << (y % 8));
-      }
+template <std::size_t kSize, bool kLittle, typename Value>
+[[gnu::flatten]] void pack_bytes(std::size_t count, const Value& value,
+                                 unsigned char* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t v = value(i);
+    for (std::size_t j = 0; j < kSize; ++j) {
+      const std::size_t shift = 8 * (kLittle ? j : kSize - 1 - j);
+      out[j] = static_cast<unsigned char>(v >> shift);
     }
-    return;
+    out += kSize;
   }
-  if (bits < 8) {
-    const std::size_t row_bytes = (width * bits + 7) / 8;
-    const bool msb = row.packing == Packing::kMsbFirst;
-    for (std::size_t y = 0; y < height; ++y) {
-      unsigned char* line = out + y * row_bytes;
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::uint32_t v = values[y * width + x];
-        if (v == 0) continue;
-        const std::size_t at = x * bits;
-        const std::size_t shift = msb ? 8 - bits - at % 8 : at % 8;
-        line[at / 8] |= static_cast<unsigned char>(v << shift);
-      }
-    }
-    return;
-  }
-  // A loop for each size and byte order, of a fixed shape the compiler
-  // unrolls.
-  const auto put = [&](auto size, bool little) {
-    for (std::size_t i = 0; i < width * height; ++i) {
-      const std::uint32_t v = values[i];
-      for (std::size_t j = 0; j < size; ++j) {
-        const std::size_t shift = 8 * (little ? j : size - 1 - j);
-        *out++ = static_cast<unsigned char>(v >> shift);
-      }
-    }
-  };
+}
+
+// Packs `value` by the row's packing: the one choice made for the image,
+// not for each pixel.
+template <typename Value>
+void pack_pixels(const LayoutRow& row, std::size_t width, std::size_t height,
+                 const Value& value, unsigned char* out) {
+  const bool msb = row.packing == Packing::kMsbFirst;
   const bool little = row.packing == Packing::kLittleEndian;
-  switch (bits / 8) {
-    case 1:
-      put(std::integral_constant<std::size_t, 1>{}, little);
-      break;
-    case 2:
-      little ? put(std::integral_constant<std::size_t, 2>{}, true)
-             : put(std::integral_constant<std::size_t, 2>{}, false);
-      break;
-    case 3:
-      little ? put(std::integral_constant<std::size_t, 3>{}, true)
-             : put(std::integral_constant<std::size_t, 3>{}, false);
-      break;
-    default:
-      little ? put(std::integral_constant<std::size_t, 4>{}, true)
-             : put(std::integral_constant<std::size_t, 4>{}, false);
-      break;
+  const std::size_t count = width * height;
+  if (row.packing == Packing::kPages) {
+    pack_pages(width, height, value, out);
+  } else if (row.bits == 1) {
+    msb ? pack_bits<1, true>(width, height, value, out)
+        : pack_bits<1, false>(width, height, value, out);
+  } else if (row.bits == 2) {
+    msb ? pack_bits<2, true>(width, height, value, out)
+        : pack_bits<2, false>(width, height, value, out);
+  } else if (row.bits == 4) {
+    msb ? pack_bits<4, true>(width, height, value, out)
+        : pack_bits<4, false>(width, height, value, out);
+  } else if (row.bits == 8) {
+    pack_bytes<1, true>(count, value, out);
+  } else if (row.bits == 16) {
+    little ? pack_bytes<2, true>(count, value, out)
+           : pack_bytes<2, false>(count, value, out);
+  } else if (row.bits == 24) {
+    little ? pack_bytes<3, true>(count, value, out)
+           : pack_bytes<3, false>(count, value, out);
+  } else {
+    little ? pack_bytes<4, true>(count, value, out)
+           : pack_bytes<4, false>(count, value, out);
   }
+}
+
+// The pixels' values where nothing is dithered, each rule a loop of its
+// own: opaque and transparent pixels take no compositing arithmetic.
+void pack_plain(const LayoutRow& row, const ImageOptions& options,
+                const Pixels& pixels, unsigned char* out) {
+  const auto width = static_cast<std::size_t>(pixels.width);
+  const auto height = static_cast<std::size_t>(pixels.height);
+  const unsigned char* rgba = pixels.rgba;
+  // The values are taken by copy, not by reference: the packers' byte
+  // stores could alias them, and they would be read again for every pixel.
+  const std::array<unsigned char, 3> background = {
+      options.background[0], options.background[1], options.background[2]};
+  const auto pack = [&](const auto& value) {
+    pack_pixels(row, width, height, value, out);
+  };
+  const auto over = [rgba, background](std::size_t i) {
+    return pixel_over(rgba + i * 4, background.data());
+  };
+  switch (row.rule) {
+    case PixelRule::kInk: {
+      // A transparent pixel is paper; an opaque one ink below the threshold.
+      const std::uint32_t ink = options.invert ? 0 : 1;
+      const auto threshold = static_cast<unsigned>(options.threshold);
+      pack([=](std::size_t i) {
+        return rgba[i * 4 + 3] < kOpaqueFrom || luminance(over(i)) >= threshold
+                   ? ink ^ 1
+                   : ink;
+      });
+      break;
+    }
+    case PixelRule::kGray: {
+      if (row.bits == 8) {
+        pack([=](std::size_t i) { return luminance(over(i)); });
+        break;
+      }
+      std::uint8_t level[256];
+      for (int v = 0; v < 256; ++v)
+        level[v] = static_cast<std::uint8_t>(level_index(v, 1 << row.bits));
+      pack([=](std::size_t i) {
+        return std::uint32_t{level[luminance(over(i))]};
+      });
+      break;
+    }
+    case PixelRule::kAlpha: {
+      const int drop = 8 - row.bits;
+      pack([=](std::size_t i) {
+        return static_cast<std::uint32_t>(rgba[i * 4 + 3] >> drop);
+      });
+      break;
+    }
+    case PixelRule::kRgb332:
+      pack([=](std::size_t i) {
+        const Colour c = over(i);
+        return (c.r >> 5) << 5 | (c.g >> 5) << 2 | c.b >> 6;
+      });
+      break;
+    case PixelRule::kRgb565:
+      pack([=](std::size_t i) {
+        const Colour c = over(i);
+        return (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+      });
+      break;
+    case PixelRule::kRgb565Raw:
+      pack([=](std::size_t i) {
+        const unsigned char* p = rgba + i * 4;
+        return std::uint32_t{p[0]} >> 3 << 11 | std::uint32_t{p[1]} >> 2 << 5 |
+               std::uint32_t{p[2]} >> 3;
+      });
+      break;
+    case PixelRule::kRgb:
+      pack([=](std::size_t i) {
+        const Colour c = over(i);
+        return 0xff000000u | c.r << 16 | c.g << 8 | c.b;
+      });
+      break;
+    case PixelRule::kRgba:
+      pack([=](std::size_t i) {
+        const unsigned char* p = rgba + i * 4;
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+               std::uint32_t{p[2]} << 8 | p[3];
+      });
+      break;
+    case PixelRule::kArgb:
+      pack([=](std::size_t i) {
+        const unsigned char* p = rgba + i * 4;
+        return std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
+               std::uint32_t{p[1]} << 8 | p[2];
+      });
+      break;
+    case PixelRule::kIndex:
+      break;  // always quantized
+  }
+}
+
+// The values of the quantized rules, kept from image to image: the step
+// converts many, one after another, on one thread.
+std::vector<std::uint32_t>& value_buffer(std::size_t count) {
+  static std::vector<std::uint32_t> values;
+  if (values.size() < count) values.resize(count);
+  return values;
 }
 
 }  // namespace
@@ -288,9 +364,15 @@ bool lay_out_pixel_data(const Pixels& pixels, const ImageOptions& options,
   write_palette(palette, entries, options.layout.palette, out);
   out += static_cast<std::size_t>(entries) *
          static_cast<std::size_t>(palette_entry_bytes(options.layout.palette));
-  std::vector<std::uint32_t> values(width * height);
-  pixel_values(row, options, pixels, palette, values.data());
-  pack_values(row, values.data(), width, height, out);
+  if (row.rule == PixelRule::kIndex ||
+      (layout_dithers(row) && options.dither != Dither::kNone)) {
+    std::uint32_t* values = value_buffer(width * height).data();
+    quantize_pixels(row, options, pixels, palette, values);
+    pack_pixels(
+        row, width, height, [values](std::size_t i) { return values[i]; }, out);
+  } else {
+    pack_plain(row, options, pixels, out);
+  }
   if (row.alpha_plane) {
     out += width * height * static_cast<std::size_t>(row.bits) / 8;
     for (std::size_t i = 0; i < width * height; ++i)

@@ -3,6 +3,7 @@
 #include "palette.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -21,34 +22,43 @@ struct Tally {
   std::uint32_t count;
 };
 
-// Channel c of a colour, R, G, B, A for 0 to 3.
+// Where channel c of a colour lies, R, G, B, A for 0 to 3; a table of
+// the namespace, not of the function, which would build it on every call.
+constexpr int kChannelShift[4] = {16, 8, 0, 24};
+
 int channel(std::uint32_t colour, int c) {
-  constexpr int kShift[4] = {16, 8, 0, 24};
-  return static_cast<int>(colour >> kShift[c] & 0xff);
+  return static_cast<int>(colour >> kChannelShift[c] & 0xff);
 }
 
 std::uint32_t pack_colour(const std::uint64_t* sums, std::uint64_t count) {
   std::uint32_t colour = 0;
-  constexpr int kShift[4] = {16, 8, 0, 24};
   for (int c = 0; c < 4; ++c) {
     colour |= static_cast<std::uint32_t>((sums[c] + count / 2) / count)
-              << kShift[c];
+              << kChannelShift[c];
   }
   return colour;
 }
 
-// Sorts by value in four passes of a byte each: a comparison sort of the
-// pixels took most of the time of an index layout.
+// Sorts by value, a digit of 12 bits a pass from the lowest, over the bits
+// in which the colours differ: two passes for an opaque image, whose alpha
+// all share. A comparison sort of the pixels took most of the time of an
+// index layout.
 void sort_colours(std::vector<std::uint32_t>& colours) {
+  if (colours.empty()) return;
+  std::uint32_t differ = 0;
+  for (std::uint32_t colour : colours) differ |= colour ^ colours[0];
+  const auto width = static_cast<int>(std::bit_width(differ));
+  constexpr int kDigit = 12;
+  constexpr std::uint32_t kMask = (1u << kDigit) - 1;
   std::vector<std::uint32_t> other(colours.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::size_t starts[257] = {};
-    for (std::uint32_t colour : colours) ++starts[(colour >> shift & 0xff) + 1];
-    // A byte that all share (the alpha of an opaque image) sorts nothing.
-    if (starts[(colours[0] >> shift & 0xff) + 1] == colours.size()) continue;
-    for (int i = 0; i < 256; ++i) starts[i + 1] += starts[i];
+  std::vector<std::size_t> starts((1u << kDigit) + 1);
+  for (int shift = 0; shift < width; shift += kDigit) {
+    std::fill(starts.begin(), starts.end(), 0);
     for (std::uint32_t colour : colours)
-      other[starts[colour >> shift & 0xff]++] = colour;
+      ++starts[(colour >> shift & kMask) + 1];
+    for (std::size_t i = 0; i < kMask + 1; ++i) starts[i + 1] += starts[i];
+    for (std::uint32_t colour : colours)
+      other[starts[colour >> shift & kMask]++] = colour;
     colours.swap(other);
   }
 }
@@ -62,6 +72,7 @@ std::vector<Tally> tally_colours(const ImageOptions& options,
     colours[i] = index_colour(pixels.rgba + i * 4, options);
   sort_colours(colours);
   std::vector<Tally> tallies;
+  tallies.reserve(colours.size());
   for (std::uint32_t colour : colours) {
     if (!tallies.empty() && tallies.back().colour == colour) {
       ++tallies.back().count;
@@ -121,32 +132,38 @@ std::size_t split_box(std::vector<Tally>& tallies, const Box& box, int axis,
   std::uint64_t counted = 0;
   int m = 0;
   while (2 * (counted + histogram[m]) < box.pixels) counted += histogram[m++];
-  upper.clear();
+  // Each tally is written to both places and the place it belongs to
+  // moves on: which part a colour goes to is as good as random, and a
+  // branch on it would be mispredicted half the time.
+  const std::size_t size = box.end - box.begin;
+  if (upper.size() < size) upper.resize(size);
   std::size_t out = box.begin;
+  std::size_t above = 0;
   std::size_t crossing = box.end;  // where the cut's own tally went
   for (std::size_t i = box.begin; i < box.end; ++i) {
-    const int v = channel(tallies[i].colour, axis);
+    const Tally tally = tallies[i];
+    const int v = channel(tally.colour, axis);
     bool lower = v < m;
     if (v == m && crossing == box.end) {
       lower = true;
-      counted += tallies[i].count;
+      counted += tally.count;
       if (2 * counted >= box.pixels) crossing = out;
     }
-    if (lower) {
-      tallies[out++] = tallies[i];
-    } else {
-      upper.push_back(tallies[i]);
-    }
+    const auto low = static_cast<std::size_t>(lower);
+    tallies[out] = tally;
+    upper[above] = tally;
+    out += low;
+    above += 1 - low;
   }
-  if (upper.empty()) {
+  if (above == 0) {
     // The cut fell after the last tally of the order, the cut's own.
-    upper.push_back(tallies[crossing]);
+    upper[above++] = tallies[crossing];
     std::copy(tallies.begin() + static_cast<std::ptrdiff_t>(crossing) + 1,
               tallies.begin() + static_cast<std::ptrdiff_t>(out),
               tallies.begin() + static_cast<std::ptrdiff_t>(crossing));
     --out;
   }
-  std::copy(upper.begin(), upper.end(),
+  std::copy(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(above),
             tallies.begin() + static_cast<std::ptrdiff_t>(out));
   return out;
 }
@@ -295,6 +312,8 @@ int nearest_entry(const Palette& palette, int r, int g, int b, int a) {
 
 void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
   keys.palette = &palette;
+  start_near_table(palette, keys.near);
+  keys.search = near_search();
   keys.count = (palette.count + 7) / 8 * 8;
   for (int i = palette.count; i < keys.count; ++i) {
     keys.base[i] = std::numeric_limits<int>::max();
@@ -312,7 +331,7 @@ void start_nearest_keys(const Palette& palette, NearestKeys& keys) {
   }
 }
 
-int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
+int far_key_entry(const NearestKeys& keys, int r, int g, int b, int a) {
   // Below 2^21 a channel, the key's three products and the entry's own
   // terms stay within an int.
   constexpr int kFar = 1 << 21;

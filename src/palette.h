@@ -10,6 +10,7 @@
 
 #include "image.h"
 #include "layout_table.h"
+#include "nearest.h"
 #include "pixel_colour.h"
 
 // Entries as 0xAARRGGBB, entries past `count` zero; and the entries' R, G,
@@ -43,9 +44,10 @@ bool choose_palette(const LayoutRow& row, const ImageOptions& options,
 // index on ties.
 int nearest_entry(const Palette& palette, int r, int g, int b, int a);
 
-// The nearest entry of opaque colours, by a key that orders the entries
-// as their squared distances do: |p - e|^2 - |p|^2 = |e|^2 - 2 p.e, the same
-// for every entry apart from the entry's own terms, so that only three
+// The nearest entry: of colours close to the cube by the near search
+// (nearest.h), of opaque colours further out by a key that orders the
+// entries as their squared distances do: |p - e|^2 - |p|^2 = |e|^2 - 2 p.e, the
+// same for every entry apart from the entry's own terms, so that only three
 // products an entry remain, in 32 bits for every value error diffusion
 // gives short of an image made to do otherwise.
 struct NearestKeys {
@@ -53,11 +55,19 @@ struct NearestKeys {
   int count;  // the palette's, rounded up to 8; the entries past it never win
   int base[kPaletteLimit];      // R^2 + G^2 + B^2 + (255 - A)^2
   int twice[3][kPaletteLimit];  // 2R, 2G, 2B
+  NearTable near;
+  NearSearch search;
 };
 
 void start_nearest_keys(const Palette& palette, NearestKeys& keys);
-// nearest_entry(palette, r, g, b, a), quicker for opaque colours.
-int nearest_key_entry(const NearestKeys& keys, int r, int g, int b, int a);
+// nearest_entry(palette, r, g, b, a), quicker; the colours far from the
+// cube, which are few, by far_key_entry().
+int far_key_entry(const NearestKeys& keys, int r, int g, int b, int a);
+inline int nearest_key_entry(const NearestKeys& keys, int r, int g, int b,
+                             int a) {
+  return is_near(r, g, b, a) ? keys.search(keys.near, r, g, b, a)
+                             : far_key_entry(keys, r, g, b, a);
+}
 
 // Writes `entries` entries (zero past the palette's count) in `format`.
 void write_palette(const Palette& palette, int entries, PaletteFormat format,

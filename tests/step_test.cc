@@ -18,6 +18,7 @@
 #include "file_formats.h"
 #include "image.h"
 #include "image_ink.h"
+#include "nearest.h"
 #include "option_parser.h"
 #include "palette.h"
 
@@ -424,6 +425,53 @@ TEST(NearestEntry, TheKeySearchFollowsTheDistanceRule) {
                 nearest_by_distance(palette, c[0], c[1], c[2], c[3]))
           << "palette " << p << ", colour " << c[0] << " " << c[1] << " "
           << c[2] << " " << c[3];
+    }
+  }
+}
+
+// Every near search this processor runs, on random palettes of every size
+// an index layout has and of sizes no multiple of the search's groups, with
+// colours anywhere in its range, its corners, and entries alike.
+TEST(NearestEntry, EveryNearSearchFollowsTheDistanceRule) {
+  std::mt19937 random(11);
+  const auto channel = [&] {
+    return kNearLow + static_cast<int>(random() % (kNearHigh - kNearLow + 1));
+  };
+  const auto near_cube = [&] { return static_cast<int>(random() % 800) - 300; };
+  for (const int size : {1, 2, 3, 4, 5, 7, 16, 17, 100, 256}) {
+    for (int round = 0; round < 4; ++round) {
+      std::vector<std::uint32_t> entries;
+      for (int i = 0; i < size; ++i) {
+        // Round 0 opaque entries of a few levels, so that many tie.
+        const std::uint32_t colour =
+            round == 0 ? 0xff000000u | (random() % 4 * 0x554433u)
+                       : static_cast<std::uint32_t>(random());
+        entries.push_back(colour);
+      }
+      const Palette palette = make_palette(entries);
+      NearTable table;
+      start_near_table(palette, table);
+      std::vector<std::array<int, 4>> colours;
+      for (const int r : {kNearLow, 0, 255, kNearHigh}) {
+        for (const int a : {0, 127, 255})
+          colours.push_back({r, kNearHigh - r + kNearLow, r, a});
+      }
+      // Anywhere in the range, and around the cube, where most ties are.
+      for (int i = 0; i < 3000; ++i) {
+        colours.push_back({channel(), channel(), channel(),
+                           static_cast<int>(random() % 256)});
+        colours.push_back({near_cube(), near_cube(), near_cube(),
+                           static_cast<int>(random() % 256)});
+      }
+      for (const NamedNearSearch& search : near_searches()) {
+        for (const auto& c : colours) {
+          ASSERT_EQ(search.search(table, c[0], c[1], c[2], c[3]),
+                    nearest_by_distance(palette, c[0], c[1], c[2], c[3]))
+              << search.name << ", " << size << " entries, round " << round
+              << ", colour " << c[0] << " " << c[1] << " " << c[2] << " "
+              << c[3];
+        }
+      }
     }
   }
 }
