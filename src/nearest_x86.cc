@@ -14,22 +14,27 @@ __attribute__((target("sse2"))) __m128i choose(__m128i take, __m128i x,
   return _mm_or_si128(_mm_and_si128(take, x), _mm_andnot_si128(take, y));
 }
 
+// The squared distances of the colour to the four entries of group k.
+__attribute__((target("sse2"))) __m128i group_distance(const NearTable& table,
+                                                       int k, __m128i red_green,
+                                                       __m128i blue_alpha) {
+  const auto* entries_rg = reinterpret_cast<const __m128i*>(table.red_green);
+  const auto* entries_ba = reinterpret_cast<const __m128i*>(table.blue_alpha);
+  const __m128i d1 = _mm_sub_epi16(red_green, _mm_load_si128(entries_rg + k));
+  const __m128i d2 = _mm_sub_epi16(blue_alpha, _mm_load_si128(entries_ba + k));
+  return _mm_add_epi32(_mm_madd_epi16(d1, d1), _mm_madd_epi16(d2, d2));
+}
+
 // Near the cube, from -256 to 511, the squared distance fits 20 bits: with
 // the entry's index in the 8 bits below it, the least key of all lanes is
 // the nearest entry, the lower index on ties.
 __attribute__((target("sse2"))) int near_by_key(const NearTable& table,
                                                 __m128i red_green,
                                                 __m128i blue_alpha) {
-  const auto* entries_rg = reinterpret_cast<const __m128i*>(table.red_green);
-  const auto* entries_ba = reinterpret_cast<const __m128i*>(table.blue_alpha);
   const auto* index = reinterpret_cast<const __m128i*>(table.index);
   __m128i least = _mm_set1_epi32(0x7fffffff);
   for (int k = 0; k < table.groups; ++k) {
-    const __m128i d1 = _mm_sub_epi16(red_green, _mm_load_si128(entries_rg + k));
-    const __m128i d2 =
-        _mm_sub_epi16(blue_alpha, _mm_load_si128(entries_ba + k));
-    const __m128i distance =
-        _mm_add_epi32(_mm_madd_epi16(d1, d1), _mm_madd_epi16(d2, d2));
+    const __m128i distance = group_distance(table, k, red_green, blue_alpha);
     const __m128i key =
         _mm_add_epi32(_mm_slli_epi32(distance, 8), _mm_load_si128(index + k));
     least = choose(_mm_cmplt_epi32(key, least), key, least);
@@ -47,17 +52,11 @@ __attribute__((target("sse2"))) int near_by_key(const NearTable& table,
 __attribute__((target("sse2"))) int near_by_lanes(const NearTable& table,
                                                   __m128i red_green,
                                                   __m128i blue_alpha) {
-  const auto* entries_rg = reinterpret_cast<const __m128i*>(table.red_green);
-  const auto* entries_ba = reinterpret_cast<const __m128i*>(table.blue_alpha);
   const auto* index = reinterpret_cast<const __m128i*>(table.index);
   __m128i least = _mm_set1_epi32(0x7fffffff);
   __m128i best = _mm_setzero_si128();
   for (int k = 0; k < table.groups; ++k) {
-    const __m128i d1 = _mm_sub_epi16(red_green, _mm_load_si128(entries_rg + k));
-    const __m128i d2 =
-        _mm_sub_epi16(blue_alpha, _mm_load_si128(entries_ba + k));
-    const __m128i distance =
-        _mm_add_epi32(_mm_madd_epi16(d1, d1), _mm_madd_epi16(d2, d2));
+    const __m128i distance = group_distance(table, k, red_green, blue_alpha);
     const __m128i nearer = _mm_cmplt_epi32(distance, least);
     least = choose(nearer, distance, least);
     best = choose(nearer, _mm_load_si128(index + k), best);
