@@ -63,24 +63,33 @@ bool name_bitmaps(const StepOptions& options, const StepData& data,
                   const std::vector<std::string>& input_names,
                   std::vector<std::string>& names,
                   std::vector<PartTable>& parts) {
-  std::vector<std::string> paths;
-  std::vector<std::string> part_paths;
+  names.reserve(data.bitmaps.size());
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& bitmap = data.bitmaps[i];
-    const std::string& path = options.inputs[bitmap.input].path;
     const std::string& name = input_names[bitmap.input];
     if (bitmap.part < 0) {
       names.push_back(name);
-      paths.push_back(path);
       continue;
     }
     names.push_back(part_name(name, bitmap.part));
-    paths.push_back(path + " (part " + std::to_string(bitmap.part) + ")");
     if (i == 0 || data.bitmaps[i - 1].input != bitmap.input) {
       parts.push_back({name, i, {}});
-      part_paths.push_back(path);
     }
     parts.back().details.push_back(bitmap.detail);
+  }
+  // Without parts these are the names name_inputs() checked, or fewer.
+  if (parts.empty()) return true;
+  std::vector<std::string> paths;
+  std::vector<std::string> part_paths;
+  paths.reserve(data.bitmaps.size());
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    const std::string& path = options.inputs[bitmap.input].path;
+    paths.push_back(bitmap.part < 0
+                        ? path
+                        : path + " (part " + std::to_string(bitmap.part) + ")");
+  }
+  for (const PartTable& table : parts) {
+    part_paths.push_back(options.inputs[data.bitmaps[table.first].input].path);
   }
   std::string problem;
   if (!check_names(paths, names, problem) ||
@@ -152,6 +161,10 @@ HeaderFacts facts_of(const StepOptions& options, const StepData& data,
     images = images || image;
     compressed = compressed ||
                  options_of(options, bitmap).compression != Compression::kNone;
+  }
+  if (!compressed && !images) {
+    facts.parts = std::move(parts);
+    return facts;
   }
   for (const StepBitmap& bitmap : data.bitmaps) {
     if (compressed) facts.raw_sizes.push_back(bitmap.raw_size);
@@ -282,6 +295,8 @@ bool target_bitmaps(const StepOptions& options, const StepData& data,
                     const std::vector<std::string>& names,
                     std::vector<TargetBitmap>& bitmaps) {
   bool fit = true;
+  if (options.targets.empty()) return true;
+  bitmaps.reserve(data.bitmaps.size());
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& kept = data.bitmaps[i];
     const StepInputName& input = options.inputs[kept.input];
