@@ -25,7 +25,7 @@ bool begin_output(Output& out, const char* name, OutputMode mode,
   out.error = 0;
   out.keep_unchanged = keep_unchanged;
   out.result = OutputResult::kFailed;
-  out.file = open_output_file(name, mode);
+  out.file = open_output_file(name, mode, keep_unchanged);
   return out.file != nullptr;
 }
 

@@ -38,8 +38,10 @@ void end_by_broken_pipe();
 //
 // open_output_file() returns null, having changed nothing, with errno set,
 // when no output can be made for `name`; a text output has CRLF line ends
-// where the system's text files do (Windows). write_output_file() writes all
-// `size` bytes, going on after interruptions by signals, or returns false.
+// where the system's text files do (Windows). With `keep_unchanged` an
+// existing file may be compared with the new bytes as they come, its
+// replacement made only once one differs (POSIX). write_output_file() writes
+// all `size` bytes, going on after interruptions by signals, or returns false.
 // ready_output_file() does everything that can fail short of replacing the
 // file: gives back space reserved ahead, compares with the file when
 // `keep_unchanged` (kUnchanged: the file holds these bytes and stays),
@@ -48,7 +50,8 @@ void end_by_broken_pipe();
 // output in place of its file; the caller holds the ending signals back
 // around it. close_output_file() removes every trace of an output not
 // placed, then frees it.
-OutputFile* open_output_file(const char* name, OutputMode mode);
+OutputFile* open_output_file(const char* name, OutputMode mode,
+                             bool keep_unchanged);
 bool write_output_file(OutputFile& file, const char* bytes, std::size_t size);
 OutputResult ready_output_file(OutputFile& file, bool keep_unchanged);
 bool place_output_file(OutputFile& file);

@@ -382,7 +382,9 @@ void release_ending_signals() {
   if (holding.fetch_sub(1) == 1 && interrupted.load()) end_by_interrupt();
 }
 
-OutputFile* open_output_file(const char* name, OutputMode mode) {
+// The comparison with an unchanged file is made when the output is readied.
+OutputFile* open_output_file(const char* name, OutputMode mode,
+                             bool /*keep_unchanged*/) {
   static bool cleanup_on_exit = false;
   if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
   // From malloc(), not operator new, as on POSIX.
