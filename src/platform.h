@@ -41,7 +41,9 @@ void end_by_broken_pipe();
 // where the system's text files do (Windows). With `keep_unchanged` an
 // existing file may be compared with the new bytes as they come, its
 // replacement made only once one differs (POSIX). write_output_file() writes
-// all `size` bytes, going on after interruptions by signals, or returns false.
+// all `size` bytes, going on after interruptions by signals, or returns false;
+// `lasting` bytes stay where they are until the output is closed, and may be
+// kept by their pointer.
 // ready_output_file() does everything that can fail short of replacing the
 // file: gives back space reserved ahead, compares with the file when
 // `keep_unchanged` (kUnchanged: the file holds these bytes and stays),
@@ -52,7 +54,8 @@ void end_by_broken_pipe();
 // placed, then frees it.
 OutputFile* open_output_file(const char* name, OutputMode mode,
                              bool keep_unchanged);
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size);
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool lasting);
 OutputResult ready_output_file(OutputFile& file, bool keep_unchanged);
 bool place_output_file(OutputFile& file);
 void close_output_file(OutputFile* file);

@@ -158,6 +158,8 @@ void fill_ending_signals() {
 // handler does not know it.
 struct Registered {
   Registered* next = nullptr;
+  // For the removal alone; the handler only follows `next`.
+  Registered* previous = nullptr;
   char temp_path[PATH_MAX + NAME_MAX + 2];
   volatile sig_atomic_t temp_named = 0;
   char created_path[PATH_MAX];
@@ -258,10 +260,12 @@ struct OutputFile {
   // come: `old_fd` reads it, and while `matching` every byte so far equals
   // its own. While `deferred` no temporary is made: the bytes so far are
   // in `pending` (`written` of them), made a temporary at the first that
-  // differs, or when the memory for them runs out.
+  // differs, or when the memory for them runs out; or, written at once as
+  // lasting bytes, in the caller's `held`.
   int old_fd = -1;
   bool matching = false;
   bool deferred = false;
+  const char* held = nullptr;
   char* pending = nullptr;
   std::size_t pending_capacity = 0;
 };
@@ -531,6 +535,7 @@ constexpr std::size_t kPendingLimit = std::size_t{64} << 20;
 std::size_t pending_total = 0;
 
 void free_pending(OutputFile& file) {
+  file.held = nullptr;
   if (file.pending == nullptr) return;
   std::free(file.pending);
   pending_total -= file.pending_capacity;
@@ -550,6 +555,10 @@ bool keep_pending(OutputFile& file, const char* bytes, std::size_t size) {
       return false;
     void* grown = std::realloc(file.pending, capacity);
     if (grown == nullptr) return false;
+    if (file.held != nullptr) {
+      std::memcpy(grown, file.held, static_cast<std::size_t>(file.written));
+      file.held = nullptr;
+    }
     pending_total += capacity - file.pending_capacity;
     file.pending = static_cast<char*>(grown);
     file.pending_capacity = capacity;
@@ -582,7 +591,8 @@ bool end_deferral(OutputFile& file) {
   file.deferred = false;
   const std::size_t size = static_cast<std::size_t>(file.written);
   reserve_ahead(file, file.written);
-  const bool written = write_all(file.temp_fd, file.pending, size, 0);
+  const bool written = write_all(
+      file.temp_fd, file.held != nullptr ? file.held : file.pending, size, 0);
   free_pending(file);
   return written;
 }
@@ -808,6 +818,7 @@ OutputFile* open_output_file(const char* name, OutputMode mode,
   file->temp_dir[0] = '\0';
   hold_signals();
   file->live.next = registered;
+  if (registered != nullptr) registered->previous = &file->live;
   registered = &file->live;
   release_signals();
   if (!copy_string(file->output_name, sizeof file->output_name, name)) {
@@ -826,12 +837,18 @@ OutputFile* open_output_file(const char* name, OutputMode mode,
   return file;
 }
 
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool lasting) {
   if (file.stream) return write_all(file.target_fd, bytes, size, -1);
   if (file.matching) {
     file.matching = old_file_holds(file, bytes, size, file.written);
   }
   if (file.deferred) {
+    if (file.matching && lasting && file.written == 0) {
+      file.held = bytes;
+      file.written = static_cast<off_t>(size);
+      return true;
+    }
     if (file.matching && keep_pending(file, bytes, size)) {
       file.written += static_cast<off_t>(size);
       return true;
@@ -953,12 +970,13 @@ void close_output_file(OutputFile* file) {
   file->live.temp_named = 0;
   if (file->live.created_live != 0) unlink(file->live.created_path);
   file->live.created_live = 0;
-  for (Registered* volatile* at = &registered; *at != nullptr;
-       at = &(*at)->next) {
-    if (*at == &file->live) {
-      *at = file->live.next;
-      break;
-    }
+  Registered* next = file->live.next;
+  Registered* previous = file->live.previous;
+  if (next != nullptr) next->previous = previous;
+  if (previous != nullptr) {
+    previous->next = next;
+  } else if (registered == &file->live) {
+    registered = next;
   }
   release_signals();
   close_fd(file->target_fd);

@@ -410,7 +410,8 @@ OutputFile* open_output_file(const char* name, OutputMode mode,
   return file;
 }
 
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool /*lasting*/) {
   while (size > 0) {
     unsigned piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
     int n = _write(file.descriptor, bytes, piece);

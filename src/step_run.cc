@@ -109,8 +109,9 @@ struct NamedOutput {
 bool check_outputs(const std::vector<NamedOutput>& outputs) {
   std::vector<std::string> keys;
   keys.reserve(outputs.size());
+  DirectoryKeys dirs;
   for (const NamedOutput& output : outputs) {
-    keys.push_back(same_file_key(output.path));
+    keys.push_back(same_file_key_in(output.path, dirs));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -269,11 +270,22 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
     const bool text = options.form == ArrayForm::kText || count == 0;
-    if (!(text ? stage_inc(staged, data, first, count, in_dir + inc)
-               : stage_file(
-                     staged,
-                     piece_data(options.form, shapes, first, count, bytes),
-                     in_dir + inc)) ||
+    bool staged_inc = false;
+    if (text) {
+      staged_inc = stage_inc(staged, data, first, count, in_dir + inc);
+    } else if (form_reads_data_file(options.form)) {
+      // The data the assembler or #embed reads: the piece's bitmaps lie
+      // back to back in `data`, and are written from there.
+      const StepBitmap& last = data.bitmaps[first + count - 1];
+      const std::size_t start = data.bitmaps[first].offset;
+      staged_inc = stage_bytes(staged, data.bytes.data() + start,
+                               last.offset + last.size - start, in_dir + inc);
+    } else {
+      staged_inc = stage_file(
+          staged, piece_data(options.form, shapes, first, count, bytes),
+          in_dir + inc);
+    }
+    if (!staged_inc ||
         !stage_file(
             staged,
             text ? piece_source(symbols, shapes, first, count, inc, place.byte)

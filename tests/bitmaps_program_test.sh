@@ -118,6 +118,8 @@ printf -- '--colour red\nchecker.bin\n' > unknown.list
 printf -- '--format\nchecker.bin\n' > no-value.list
 cp out/bitmap.inc before.inc
 cp out/bitmap_names.h before.h
+# A link to a file not there yet stands for that file.
+ln -s out/stamp-new to-stamp.h
 while IFS='|' read -r arguments message; do
   # shellcheck disable=SC2086
   if "$step" -o out $arguments > stdout 2> log; then fail "$arguments: status 0"; fi
@@ -148,6 +150,7 @@ checker.bin --name ring|vornix-bitmaps: --name is given after the last bitmap, s
 --names-header out/bitmap.inc checker.bin|vornix-bitmaps: out/bitmap.inc would be both bitmap.inc and the names header; give each output a file of its own
 --names-header=out/./bitmap.inc checker.bin|vornix-bitmaps: out/./bitmap.inc would be both bitmap.inc and the names header
 --stamp $tmp/out/bitmap_names.h checker.bin|vornix-bitmaps: $tmp/out/bitmap_names.h would be both the names header and the stamp
+--names-header to-stamp.h --stamp out/stamp-new checker.bin|vornix-bitmaps: out/stamp-new would be both the names header and the stamp
 --piece-bytes 100 --names-header out//piece0.inc checker.bin|vornix-bitmaps: out/piece0.inc would be both the arrays header and a piece's .inc
 --piece-size 1 --piece-suffix .inc checker.bin|vornix-bitmaps: --piece-suffix: the suffix '.inc' gives no source of its own beside the piece's .inc; give one such as .c or .cpp
 --piece-size 1 --piece-suffix=sub/.c checker.bin|vornix-bitmaps: --piece-suffix: the suffix 'sub/.c' gives no source

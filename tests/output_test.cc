@@ -105,6 +105,8 @@ TEST(Output, KeepUnchangedComparesAsWrittenInPiecesOfAnySize) {
     std::string new_bytes;
     std::size_t piece;  // the bytes of each write
     OutputResult result;
+    // The first write's bytes last until the commit (write_output_lasting).
+    bool lasting = false;
   } cases[] = {
       {"the same in one write", large, large, large.size(),
        OutputResult::kUnchanged},
@@ -127,6 +129,12 @@ TEST(Output, KeepUnchangedComparesAsWrittenInPiecesOfAnySize) {
        OutputResult::kUnchanged},
       {"beyond the memory, the last byte differs", huge, huge_last, 1 << 20,
        OutputResult::kReplaced},
+      {"lasting bytes, the same", large, large, large.size(),
+       OutputResult::kUnchanged, true},
+      {"lasting bytes, then more, the last byte differs", large, last_differs,
+       1 << 20, OutputResult::kReplaced, true},
+      {"lasting bytes beyond the memory, then more, the same", huge, huge,
+       std::size_t{64} << 20, OutputResult::kUnchanged, true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -138,8 +146,12 @@ TEST(Output, KeepUnchangedComparesAsWrittenInPiecesOfAnySize) {
     Output out;
     ASSERT_TRUE(begin_output(out, name.c_str(), OutputMode::kBinary, true));
     for (std::size_t at = 0; at < c.new_bytes.size(); at += c.piece) {
-      write_output(out, c.new_bytes.data() + at,
-                   std::min(c.piece, c.new_bytes.size() - at));
+      const std::size_t size = std::min(c.piece, c.new_bytes.size() - at);
+      if (c.lasting && at == 0) {
+        write_output_lasting(out, c.new_bytes.data(), size);
+      } else {
+        write_output(out, c.new_bytes.data() + at, size);
+      }
     }
     EXPECT_EQ(commit_output(out), c.result) << c.what;
     EXPECT_TRUE(read_file(name) == c.new_bytes) << c.what;
