@@ -15,7 +15,7 @@ namespace {
 // asked, in their GNU and traditional modes, whose names carry no
 // underscore to mark them as the system's. A bitmap of such a name would
 // turn into a number wherever an X macro passes the name on.
-constexpr const char* kPredefined[] = {
+constexpr std::string_view kPredefined[] = {
     "linux",  "unix",    "i386",      "i486",    "i586",    "i686",    "sun",
     "sparc",  "mips",    "vax",       "m68k",    "mc68000", "mc68020", "hppa",
     "hp9000", "sgi",     "ultrix",    "ns32000", "pyr",     "sequent", "bsd4_2",
@@ -30,11 +30,12 @@ bool is_word_char(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-const char* const kSuffixes[] = {"_bitmap", "_width", "_height", "_size"};
+constexpr std::string_view kSuffixes[] = {"_bitmap", "_width", "_height",
+                                          "_size"};
 // The macros a header defines for a bitmap beyond those of its block.
-const char* const kFactSuffixes[] = {"_raw_size", "_layout"};
+constexpr std::string_view kFactSuffixes[] = {"_raw_size", "_layout"};
 // The macros of the table of an image cut into parts.
-const char* const kPartSuffixes[] = {"_part_count", "_parts"};
+constexpr std::string_view kPartSuffixes[] = {"_part_count", "_parts"};
 
 // The macro that stands for the layout `name`: VORNIX_LAYOUT_MONO_PAGES for
 // mono-pages.
@@ -111,8 +112,8 @@ int macro_owner(std::string_view name, const FirstIndex& first) {
     const int index = static_cast<int>(base->second);
     if (owner < 0 || index < owner) owner = index;
   };
-  for (const char* suffix : kSuffixes) check(suffix);
-  for (const char* suffix : kFactSuffixes) check(suffix);
+  for (std::string_view suffix : kSuffixes) check(suffix);
+  for (std::string_view suffix : kFactSuffixes) check(suffix);
   return owner;
 }
 
@@ -127,7 +128,7 @@ const char* name_fault(const std::string& name, int owner) {
            "the compiler";
   }
   if (name == "X") return "is the parameter of VORNIX_BITMAPS(X)";
-  for (const char* predefined : kPredefined) {
+  for (std::string_view predefined : kPredefined) {
     if (name == predefined) return "is a macro that compilers predefine";
   }
   if (is_block_macro(name)) return "is a macro of bitmap.inc";
@@ -199,8 +200,8 @@ bool check_part_names(const std::vector<std::string>& names,
                 " are both cut into the parts of " + quoted(parts[i].name);
       break;
     }
-    for (const char* suffix : kPartSuffixes) {
-      const std::string macro = parts[i].name + suffix;
+    for (std::string_view suffix : kPartSuffixes) {
+      const std::string macro = parts[i].name + std::string(suffix);
       auto bitmap = bitmaps.find(macro);
       if (bitmap == bitmaps.end()) continue;
       problem =
@@ -335,8 +336,7 @@ std::string names_header(const std::vector<std::string>& names,
   for (std::size_t index = 0; index < names.size(); ++index) {
     for (int field = 0; field < 4; ++field) {
       defines.append("#define ").append(names[index]).append(kSuffixes[field]);
-      defines.append(column - names[index].size() -
-                         std::char_traits<char>::length(kSuffixes[field]),
+      defines.append(column - names[index].size() - kSuffixes[field].size(),
                      ' ');
       append_block_name(defines, index);
       if (field > 0) defines += kBlockFields[field - 1];
@@ -347,7 +347,7 @@ std::string names_header(const std::vector<std::string>& names,
     entries += index == 0 ? "" : " \\\n";
     entries.append("  X(").append(names[index]).append(", ");
     append_block_name(entries, index);
-    for (const char* field : kBlockFields) {
+    for (std::string_view field : kBlockFields) {
       entries += ", ";
       append_block_name(entries, index);
       entries += field;

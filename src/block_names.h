@@ -14,7 +14,7 @@
 #include <vector>
 
 inline constexpr char kBlockPrefix[] = "bitmap";
-inline constexpr const char* kBlockFields[] = {"Width", "Height", "Size"};
+inline constexpr std::string_view kBlockFields[] = {"Width", "Height", "Size"};
 // An index takes at most 8 hex digits (a non-negative int).
 inline constexpr int kBlockIndexDigits = 8;
 
@@ -70,7 +70,7 @@ inline bool is_block_macro(std::string_view name) {
   }
   if (digits < 2) return false;
   const std::string_view rest = name.substr(at);
-  for (const char* field : kBlockFields) {
+  for (std::string_view field : kBlockFields) {
     if (rest == field) return true;
   }
   return false;
