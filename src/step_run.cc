@@ -88,6 +88,7 @@ bool name_bitmaps(const StepOptions& options, const StepData& data,
                         ? path
                         : path + " (part " + std::to_string(bitmap.part) + ")");
   }
+  part_paths.reserve(parts.size());
   for (const PartTable& table : parts) {
     part_paths.push_back(options.inputs[data.bitmaps[table.first].input].path);
   }
