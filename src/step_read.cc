@@ -103,6 +103,7 @@ bool read_image(const StepOptions& step, std::size_t input, Bitmap& bitmap,
       std::free(image.pixels.rgba);
       return false;
     }
+    data.images = true;
   }
   std::free(image.pixels.rgba);
   if (ink_warning != nullptr) step_warning(name, ink_warning);

@@ -47,6 +47,8 @@ struct StepBytes {
 struct StepData {
   std::vector<StepBitmap> bitmaps;
   StepBytes bytes;
+  // Some bitmap is an image's, converted.
+  bool images = false;
 };
 
 // Whether the input is an image the step converts with its image options,

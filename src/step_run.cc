@@ -41,8 +41,8 @@ bool name_inputs(const StepOptions& options, std::vector<std::string>& names) {
   std::vector<std::string> whole_names;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const StepInputName& input = options.inputs[i];
-    if (is_converted(input) &&
-        options.images[input.image].parts.kind != PartKind::kWhole) {
+    if (options.images[input.image].parts.kind != PartKind::kWhole &&
+        is_converted(input)) {
       continue;
     }
     whole_paths.push_back(paths[i]);
@@ -157,10 +157,8 @@ HeaderFacts facts_of(const StepOptions& options, const StepData& data,
                      std::vector<PartTable> parts) {
   HeaderFacts facts;
   bool compressed = false;
-  bool images = false;
+  const bool images = data.images;
   for (const StepBitmap& bitmap : data.bitmaps) {
-    const bool image = is_converted(options.inputs[bitmap.input]);
-    images = images || image;
     compressed = compressed ||
                  options_of(options, bitmap).compression != Compression::kNone;
   }
