@@ -79,6 +79,11 @@ bool lock_for_process(const char* name, void (*waiting)(const char* name));
 // either cannot be looked at.
 bool same_existing_file(const char* a, const char* b);
 
+// Tells the system that the `size` bytes at `memory`, newly allocated, are
+// about to be written from start to end, so that it may ready their pages
+// at once rather than one fault at a time; nothing where it cannot.
+void ready_memory(void* memory, std::size_t size);
+
 // `path` as an absolute name, for a tool that runs in another directory;
 // empty, with errno set, when the current directory cannot be named.
 std::string absolute_path(const std::string& path);

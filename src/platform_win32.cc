@@ -534,6 +534,8 @@ bool same_existing_file(const char* a, const char* b) {
          info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+void ready_memory(void* /*memory*/, std::size_t /*size*/) {}
+
 std::string absolute_path(const std::string& path) {
   const std::wstring wide = to_utf16(path.c_str());
   const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

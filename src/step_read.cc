@@ -34,6 +34,16 @@ bool append_bytes(StepBytes& bytes, const unsigned char* from,
     bytes.bytes = static_cast<unsigned char*>(grown);
     bytes.capacity = capacity;
   }
+  // The memory is readied a few MiB ahead of the bytes, never much beyond.
+  constexpr std::size_t kAhead = std::size_t{4} << 20;
+  if (bytes.used + size > bytes.readied) {
+    const std::size_t end = bytes.used + size + kAhead;
+    const std::size_t until = end < bytes.capacity ? end : bytes.capacity;
+    const std::size_t from =
+        bytes.readied > bytes.used ? bytes.readied : bytes.used;
+    ready_memory(bytes.bytes + from, until - from);
+    bytes.readied = until;
+  }
   if (size != 0) std::memcpy(bytes.bytes + bytes.used, from, size);
   bytes.used += size;
   return true;

@@ -35,6 +35,7 @@ struct StepBytes {
   unsigned char* bytes = nullptr;
   std::size_t used = 0;
   std::size_t capacity = 0;
+  std::size_t readied = 0;  // the pages before it are readied for writing
 
   StepBytes() = default;
   StepBytes(const StepBytes&) = delete;
