@@ -1028,13 +1028,14 @@ bool same_existing_file(const char* a, const char* b) {
 void ready_memory(void* memory, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
   // madvise() takes whole pages: those wholly inside the bytes.
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (start + size) & ~(page - 1);
-  if (end > first) {
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-  }
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::size_t>(page_size);
+  const std::size_t skip =
+      (page - reinterpret_cast<std::uintptr_t>(memory) % page) % page;
+  if (size <= skip || (size - skip) / page == 0) return;
+  madvise(static_cast<char*>(memory) + skip, (size - skip) / page * page,
+          MADV_POPULATE_WRITE);
 #else
   (void)memory;
   (void)size;
