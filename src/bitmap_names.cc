@@ -3,6 +3,7 @@
 #include "bitmap_names.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "block_names.h"
@@ -14,7 +15,7 @@ namespace {
 // asked, in their GNU and traditional modes, whose names carry no
 // underscore to mark them as the system's. A bitmap of such a name would
 // turn into a number wherever an X macro passes the name on.
-constexpr const char* kPredefined[] = {
+constexpr std::string_view kPredefined[] = {
     "linux",  "unix",    "i386",      "i486",    "i586",    "i686",    "sun",
     "sparc",  "mips",    "vax",       "m68k",    "mc68000", "mc68020", "hppa",
     "hp9000", "sgi",     "ultrix",    "ns32000", "pyr",     "sequent", "bsd4_2",
@@ -29,11 +30,12 @@ bool is_word_char(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-const char* const kSuffixes[] = {"_bitmap", "_width", "_height", "_size"};
+constexpr std::string_view kSuffixes[] = {"_bitmap", "_width", "_height",
+                                          "_size"};
 // The macros a header defines for a bitmap beyond those of its block.
-const char* const kFactSuffixes[] = {"_raw_size", "_layout"};
+constexpr std::string_view kFactSuffixes[] = {"_raw_size", "_layout"};
 // The macros of the table of an image cut into parts.
-const char* const kPartSuffixes[] = {"_part_count", "_parts"};
+constexpr std::string_view kPartSuffixes[] = {"_part_count", "_parts"};
 
 // The macro that stands for the layout `name`: VORNIX_LAYOUT_MONO_PAGES for
 // mono-pages.
@@ -85,13 +87,14 @@ const char* identifier_fault(const std::string& name) {
 
 namespace {
 
+// Each name with the index of its first bitmap; the keys view the names.
+using FirstIndex = std::unordered_map<std::string_view, std::size_t>;
+
 // Which macro of the headers `name` is: the index of the first bitmap in
-// `first` (each name with the index of its first bitmap) that defines it,
-// -1 for the header's own, -2 for none.
-int macro_owner(const std::string& name,
-                const std::unordered_map<std::string, std::size_t>& first) {
+// `first` that defines it, -1 for the header's own, -2 for none.
+int macro_owner(std::string_view name, const FirstIndex& first) {
   if (name == "VORNIX_BITMAP_COUNT" || name == "VORNIX_BITMAPS") return -1;
-  if (name.compare(0, 14, "VORNIX_LAYOUT_") == 0) {
+  if (name.substr(0, 14) == "VORNIX_LAYOUT_") {
     std::size_t rows = 0;
     const LayoutRow* row = layout_rows(rows);
     for (std::size_t i = 0; i < rows; ++i) {
@@ -99,19 +102,18 @@ int macro_owner(const std::string& name,
     }
   }
   int owner = -2;
-  const auto check = [&](const char* suffix) {
-    const std::size_t length = std::char_traits<char>::length(suffix);
-    if (name.size() <= length ||
-        name.compare(name.size() - length, length, suffix) != 0) {
+  const auto check = [&](std::string_view suffix) {
+    if (name.size() <= suffix.size() ||
+        name.substr(name.size() - suffix.size()) != suffix) {
       return;
     }
-    auto base = first.find(name.substr(0, name.size() - length));
+    auto base = first.find(name.substr(0, name.size() - suffix.size()));
     if (base == first.end()) return;
     const int index = static_cast<int>(base->second);
     if (owner < 0 || index < owner) owner = index;
   };
-  for (const char* suffix : kSuffixes) check(suffix);
-  for (const char* suffix : kFactSuffixes) check(suffix);
+  for (std::string_view suffix : kSuffixes) check(suffix);
+  for (std::string_view suffix : kFactSuffixes) check(suffix);
   return owner;
 }
 
@@ -126,7 +128,7 @@ const char* name_fault(const std::string& name, int owner) {
            "the compiler";
   }
   if (name == "X") return "is the parameter of VORNIX_BITMAPS(X)";
-  for (const char* predefined : kPredefined) {
+  for (std::string_view predefined : kPredefined) {
     if (name == predefined) return "is a macro that compilers predefine";
   }
   if (is_block_macro(name)) return "is a macro of bitmap.inc";
@@ -138,14 +140,12 @@ const char* name_fault(const std::string& name, int owner) {
 
 bool check_names(const std::vector<std::string>& paths,
                  const std::vector<std::string>& names, std::string& problem) {
-  std::unordered_map<std::string, std::size_t> first;
+  FirstIndex first;
   first.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) first.emplace(names[i], i);
   const char* const remedy =
       "; rename the file, or give the bitmap another name (RENAME or NAMES "
       "in CMake, --rename or --name for vornix-bitmaps)";
-  std::unordered_map<std::string, std::size_t> seen;
-  seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     const int owner = macro_owner(name, first);
@@ -169,9 +169,10 @@ bool check_names(const std::vector<std::string>& paths,
       problem += remedy;
       return false;
     }
-    auto other = seen.emplace(name, i);
-    if (!other.second) {
-      problem = paths[other.first->second];
+    // `first` holds the first bitmap of each name.
+    const std::size_t other = first.find(name)->second;
+    if (other != i) {
+      problem = paths[other];
       problem += " and ";
       problem += paths[i];
       problem += " both have the name ";
@@ -199,8 +200,8 @@ bool check_part_names(const std::vector<std::string>& names,
                 " are both cut into the parts of " + quoted(parts[i].name);
       break;
     }
-    for (const char* suffix : kPartSuffixes) {
-      const std::string macro = parts[i].name + suffix;
+    for (std::string_view suffix : kPartSuffixes) {
+      const std::string macro = parts[i].name + std::string(suffix);
       auto bitmap = bitmaps.find(macro);
       if (bitmap == bitmaps.end()) continue;
       problem =
@@ -331,23 +332,25 @@ std::string names_header(const std::vector<std::string>& names,
   // About the bytes of a bitmap's lines, so that the text grows once.
   defines.reserve(defines.size() + names.size() * (4 * column + 80));
   entries.reserve(names.size() * (2 * column + 60));
+  const bool facts_given = !facts.raw_sizes.empty() || !facts.layouts.empty();
   for (std::size_t index = 0; index < names.size(); ++index) {
-    const std::string block = block_name(index);
     for (int field = 0; field < 4; ++field) {
       defines.append("#define ").append(names[index]).append(kSuffixes[field]);
-      defines.append(column - names[index].size() -
-                         std::char_traits<char>::length(kSuffixes[field]),
+      defines.append(column - names[index].size() - kSuffixes[field].size(),
                      ' ');
-      defines += block;
+      append_block_name(defines, index);
       if (field > 0) defines += kBlockFields[field - 1];
       defines += '\n';
     }
-    defines += fact_defines(names[index], index, column, facts);
+    if (facts_given)
+      defines += fact_defines(names[index], index, column, facts);
     entries += index == 0 ? "" : " \\\n";
-    entries.append("  X(").append(names[index]);
-    entries.append(", ").append(block);
-    for (const char* field : kBlockFields) {
-      entries.append(", ").append(block).append(field);
+    entries.append("  X(").append(names[index]).append(", ");
+    append_block_name(entries, index);
+    for (std::string_view field : kBlockFields) {
+      entries += ", ";
+      append_block_name(entries, index);
+      entries += field;
     }
     entries += ')';
   }
@@ -357,21 +360,24 @@ std::string names_header(const std::vector<std::string>& names,
   std::string definitions;
   definitions.reserve(shapes.size() * 80);
   for (std::size_t index = 0; index < shapes.size(); ++index) {
-    const std::string block = block_name(index);
     for (std::size_t field = 0; field < 3; ++field) {
-      definitions.append("#define ").append(block).append(kBlockFields[field]);
-      definitions.append(" ").append(std::to_string(shapes[index][field]));
+      definitions += "#define ";
+      append_block_name(definitions, index);
+      definitions.append(kBlockFields[field]).append(" ");
+      append_number(definitions, shapes[index][field]);
       definitions += '\n';
     }
   }
-  const std::string check =
-      "#ifdef " + block_name(0) + kBlockFields[0] + "\n" +
-      block_check(shapes, 0, shapes.size(),
-                  "bitmap_names.h was not made with the bitmap.inc included "
-                  "before it: run vornix-bitmaps again") +
-      "#else\n" + definitions + "#endif\n";
-  return defines + "#define VORNIX_BITMAP_COUNT " +
-         std::to_string(names.size()) + "\n#define VORNIX_BITMAPS(X) \\\n" +
-         entries + "\n" + part_tables(names, facts.parts) + set_macros(set) +
-         check;
+  defines += "#define VORNIX_BITMAP_COUNT ";
+  append_number(defines, names.size());
+  defines.append("\n#define VORNIX_BITMAPS(X) \\\n").append(entries);
+  defines.append("\n").append(part_tables(names, facts.parts));
+  defines.append(set_macros(set)).append("#ifdef ");
+  append_block_name(defines, 0);
+  defines.append(kBlockFields[0]).append("\n");
+  defines.append(block_check(shapes, 0, shapes.size(),
+                             "bitmap_names.h was not made with the bitmap.inc "
+                             "included before it: run vornix-bitmaps again"));
+  defines.append("#else\n").append(definitions).append("#endif\n");
+  return defines;
 }

@@ -7,12 +7,14 @@
 #define VORNIX_BLOCK_NAMES_H_
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr char kBlockPrefix[] = "bitmap";
-inline constexpr const char* kBlockFields[] = {"Width", "Height", "Size"};
+inline constexpr std::string_view kBlockFields[] = {"Width", "Height", "Size"};
 // An index takes at most 8 hex digits (a non-negative int).
 inline constexpr int kBlockIndexDigits = 8;
 
@@ -31,18 +33,34 @@ inline int format_block_index(char* digits, unsigned index) {
   return count;
 }
 
-// The array name of block `index`: "bitmap00", "bitmap1f", "bitmap100".
-inline std::string block_name(std::size_t index) {
+// Appends the array name of block `index` to `text`, allocating nothing
+// beyond the text's own growth.
+inline void append_block_name(std::string& text, std::size_t index) {
   char digits[kBlockIndexDigits];
   const int count = format_block_index(digits, static_cast<unsigned>(index));
-  return kBlockPrefix + std::string(digits, static_cast<std::size_t>(count));
+  text.append(kBlockPrefix, sizeof kBlockPrefix - 1);
+  text.append(digits, static_cast<std::size_t>(count));
+}
+
+// The array name of block `index`: "bitmap00", "bitmap1f", "bitmap100".
+inline std::string block_name(std::size_t index) {
+  std::string name;
+  append_block_name(name, index);
+  return name;
+}
+
+// Appends `number` in decimal to `text`.
+inline void append_number(std::string& text, unsigned long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 // True for every name bitmap.inc defines as a macro, for any index:
 // bitmap<hex>Width, bitmap<hex>Height, bitmap<hex>Size.
-inline bool is_block_macro(const std::string& name) {
-  const std::string prefix = kBlockPrefix;
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+inline bool is_block_macro(std::string_view name) {
+  constexpr std::string_view prefix = kBlockPrefix;
+  if (name.substr(0, prefix.size()) != prefix) return false;
   std::size_t at = prefix.size();
   std::size_t digits = 0;
   while (at < name.size() && ((name[at] >= '0' && name[at] <= '9') ||
@@ -51,8 +69,8 @@ inline bool is_block_macro(const std::string& name) {
     ++digits;
   }
   if (digits < 2) return false;
-  const std::string rest = name.substr(at);
-  for (const char* field : kBlockFields) {
+  const std::string_view rest = name.substr(at);
+  for (std::string_view field : kBlockFields) {
     if (rest == field) return true;
   }
   return false;

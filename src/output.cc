@@ -25,16 +25,29 @@ bool begin_output(Output& out, const char* name, OutputMode mode,
   out.error = 0;
   out.keep_unchanged = keep_unchanged;
   out.result = OutputResult::kFailed;
-  out.file = open_output_file(name, mode);
+  out.file = open_output_file(name, mode, keep_unchanged);
   return out.file != nullptr;
 }
 
-void write_output(Output& out, const char* bytes, std::size_t size) {
+namespace {
+
+void write_some(Output& out, const char* bytes, std::size_t size,
+                bool lasting) {
   if (out.file == nullptr || out.failed || size == 0) return;
-  if (!write_output_file(*out.file, bytes, size)) {
+  if (!write_output_file(*out.file, bytes, size, lasting)) {
     out.failed = true;
     out.error = errno;
   }
+}
+
+}  // namespace
+
+void write_output(Output& out, const char* bytes, std::size_t size) {
+  write_some(out, bytes, size, false);
+}
+
+void write_output_lasting(Output& out, const char* bytes, std::size_t size) {
+  write_some(out, bytes, size, true);
 }
 
 bool output_failed(const Output& out) { return out.failed; }

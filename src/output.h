@@ -47,6 +47,10 @@ bool begin_output(Output& out, const char* name,
 // Appends `size` bytes. After a failed write nothing more is written, and
 // output_failed() says so.
 void write_output(Output& out, const char* bytes, std::size_t size);
+// write_output() of bytes that stay as they are, where they are, until `out`
+// is committed or rolled back: the output may keep a pointer to them
+// instead of a copy.
+void write_output_lasting(Output& out, const char* bytes, std::size_t size);
 bool output_failed(const Output& out);
 
 // Completes every output of `outputs`, then puts each in place in the order

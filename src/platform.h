@@ -38,8 +38,12 @@ void end_by_broken_pipe();
 //
 // open_output_file() returns null, having changed nothing, with errno set,
 // when no output can be made for `name`; a text output has CRLF line ends
-// where the system's text files do (Windows). write_output_file() writes all
-// `size` bytes, going on after interruptions by signals, or returns false.
+// where the system's text files do (Windows). With `keep_unchanged` an
+// existing file may be compared with the new bytes as they come, its
+// replacement made only once one differs (POSIX). write_output_file() writes
+// all `size` bytes, going on after interruptions by signals, or returns false;
+// `lasting` bytes stay where they are until the output is closed, and may be
+// kept by their pointer.
 // ready_output_file() does everything that can fail short of replacing the
 // file: gives back space reserved ahead, compares with the file when
 // `keep_unchanged` (kUnchanged: the file holds these bytes and stays),
@@ -48,8 +52,10 @@ void end_by_broken_pipe();
 // output in place of its file; the caller holds the ending signals back
 // around it. close_output_file() removes every trace of an output not
 // placed, then frees it.
-OutputFile* open_output_file(const char* name, OutputMode mode);
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size);
+OutputFile* open_output_file(const char* name, OutputMode mode,
+                             bool keep_unchanged);
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool lasting);
 OutputResult ready_output_file(OutputFile& file, bool keep_unchanged);
 bool place_output_file(OutputFile& file);
 void close_output_file(OutputFile* file);
@@ -72,6 +78,11 @@ bool lock_for_process(const char* name, void (*waiting)(const char* name));
 // same name, a hard link, a symbolic link to it); false otherwise, also when
 // either cannot be looked at.
 bool same_existing_file(const char* a, const char* b);
+
+// Tells the system that the `size` bytes at `memory`, newly allocated, are
+// about to be written from start to end, so that it may ready their pages
+// at once rather than one fault at a time; nothing where it cannot.
+void ready_memory(void* memory, std::size_t size);
 
 // `path` as an absolute name, for a tool that runs in another directory;
 // empty, with errno set, when the current directory cannot be named.

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -30,6 +31,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +160,8 @@ void fill_ending_signals() {
 // handler does not know it.
 struct Registered {
   Registered* next = nullptr;
+  // For the removal alone; the handler only follows `next`.
+  Registered* previous = nullptr;
   char temp_path[PATH_MAX + NAME_MAX + 2];
   volatile sig_atomic_t temp_named = 0;
   char created_path[PATH_MAX];
@@ -254,6 +258,18 @@ struct OutputFile {
   struct stat target_status {};
   off_t written = 0;
   off_t reserved = 0;
+  // An existing file that is kept when unchanged is read as the new bytes
+  // come: `old_fd` reads it, and while `matching` every byte so far equals
+  // its own. While `deferred` no temporary is made: the bytes so far are
+  // in `pending` (`written` of them), made a temporary at the first that
+  // differs, or when the memory for them runs out; or, written at once as
+  // lasting bytes, in the caller's `held`.
+  int old_fd = -1;
+  bool matching = false;
+  bool deferred = false;
+  const char* held = nullptr;
+  char* pending = nullptr;
+  std::size_t pending_capacity = 0;
 };
 
 namespace {
@@ -433,7 +449,25 @@ bool open_temp_for_existing(OutputFile& file, const char* name) {
   return file.temp_fd >= 0;
 }
 
-bool open_output(OutputFile& file, const char* name) {
+// Readies the comparison with the existing regular file `name` that an
+// output kept when unchanged replaces: true when it can be read, and so no
+// temporary is needed before a byte differs.
+bool defer_temp(OutputFile& file, const char* name) {
+  int fd = open_at(AT_FDCWD, name, O_RDONLY, 0);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 ||
+      status.st_dev != file.target_status.st_dev ||
+      status.st_ino != file.target_status.st_ino) {
+    close_fd(fd);
+    return false;
+  }
+  file.old_fd = fd;
+  file.matching = true;
+  file.deferred = true;
+  return true;
+}
+
+bool open_output(OutputFile& file, const char* name, bool keep_unchanged) {
   int fd = open_at(AT_FDCWD, name, O_WRONLY, 0);
   if (fd < 0 && errno == ENOENT) {
     struct stat link_status {};
@@ -470,6 +504,7 @@ bool open_output(OutputFile& file, const char* name) {
     file.stream = true;
     return true;
   }
+  if (keep_unchanged && !file.created && defer_temp(file, name)) return true;
   return open_temp_for_existing(file, name);
 }
 
@@ -493,6 +528,75 @@ void reserve_ahead(OutputFile& file, off_t size) {
   (void)file;
   (void)size;
 #endif
+}
+
+// The memory all outputs together may hold for the bytes of an unchanged
+// file; beyond it an output is written to its temporary as it comes, and
+// still compared.
+constexpr std::size_t kPendingLimit = std::size_t{64} << 20;
+std::size_t pending_total = 0;
+
+void free_pending(OutputFile& file) {
+  file.held = nullptr;
+  if (file.pending == nullptr) return;
+  std::free(file.pending);
+  pending_total -= file.pending_capacity;
+  file.pending = nullptr;
+  file.pending_capacity = 0;
+}
+
+// Keeps `size` more bytes in `pending`; false when the memory for them is
+// not there.
+bool keep_pending(OutputFile& file, const char* bytes, std::size_t size) {
+  const std::size_t need = static_cast<std::size_t>(file.written) + size;
+  if (need > file.pending_capacity) {
+    std::size_t capacity =
+        file.pending_capacity < 4096 ? 4096 : file.pending_capacity;
+    while (capacity < need) capacity *= 2;
+    if (pending_total - file.pending_capacity + capacity > kPendingLimit)
+      return false;
+    void* grown = std::realloc(file.pending, capacity);
+    if (grown == nullptr) return false;
+    if (file.held != nullptr) {
+      std::memcpy(grown, file.held, static_cast<std::size_t>(file.written));
+      file.held = nullptr;
+    }
+    pending_total += capacity - file.pending_capacity;
+    file.pending = static_cast<char*>(grown);
+    file.pending_capacity = capacity;
+  }
+  std::memcpy(file.pending + file.written, bytes, size);
+  return true;
+}
+
+// True when the old file holds `bytes` at `at`.
+bool old_file_holds(const OutputFile& file, const char* bytes, std::size_t size,
+                    off_t at) {
+  static char theirs[1 << 16];
+  while (size > 0) {
+    const std::size_t step = size < sizeof theirs ? size : sizeof theirs;
+    if (read_at(file.old_fd, theirs, step, at) != static_cast<ssize_t>(step) ||
+        std::memcmp(bytes, theirs, step) != 0)
+      return false;
+    bytes += step;
+    size -= step;
+    at += static_cast<off_t>(step);
+  }
+  return true;
+}
+
+// Makes the temporary of a deferred output and writes the bytes kept so
+// far into it.
+bool end_deferral(OutputFile& file) {
+  if (!file.deferred) return true;
+  if (!open_temp_for_existing(file, file.output_name)) return false;
+  file.deferred = false;
+  const std::size_t size = static_cast<std::size_t>(file.written);
+  reserve_ahead(file, file.written);
+  const bool written = write_all(
+      file.temp_fd, file.held != nullptr ? file.held : file.pending, size, 0);
+  free_pending(file);
+  return written;
 }
 
 // True when the file `fd` holds exactly the bytes of the temporary.
@@ -697,7 +801,8 @@ void hold_ending_signals() {
 void release_ending_signals() { release_signals(); }
 
 // Text and bytes are written alike here.
-OutputFile* open_output_file(const char* name, OutputMode mode) {
+OutputFile* open_output_file(const char* name, OutputMode mode,
+                             bool keep_unchanged) {
   // Also when start_program() did not run (the tests call in directly).
   fill_ending_signals();
   catch_ending_signals();
@@ -715,6 +820,7 @@ OutputFile* open_output_file(const char* name, OutputMode mode) {
   file->temp_dir[0] = '\0';
   hold_signals();
   file->live.next = registered;
+  if (registered != nullptr) registered->previous = &file->live;
   registered = &file->live;
   release_signals();
   if (!copy_string(file->output_name, sizeof file->output_name, name)) {
@@ -722,19 +828,35 @@ OutputFile* open_output_file(const char* name, OutputMode mode) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  if (!open_output(*file, name)) {
+  if (!open_output(*file, name, keep_unchanged)) {
     int saved = errno;
     close_output_file(file);
     if (saved == EMFILE && raise_descriptor_limit())
-      return open_output_file(name, mode);
+      return open_output_file(name, mode, keep_unchanged);
     errno = saved;
     return nullptr;
   }
   return file;
 }
 
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool lasting) {
   if (file.stream) return write_all(file.target_fd, bytes, size, -1);
+  if (file.matching) {
+    file.matching = old_file_holds(file, bytes, size, file.written);
+  }
+  if (file.deferred) {
+    if (file.matching && lasting && file.written == 0) {
+      file.held = bytes;
+      file.written = static_cast<off_t>(size);
+      return true;
+    }
+    if (file.matching && keep_pending(file, bytes, size)) {
+      file.written += static_cast<off_t>(size);
+      return true;
+    }
+    if (!end_deferral(file)) return false;
+  }
   reserve_ahead(file, file.written + static_cast<off_t>(size));
   if (!write_all(file.temp_fd, bytes, size, file.written)) return false;
   file.written += static_cast<off_t>(size);
@@ -748,7 +870,23 @@ OutputResult ready_output_file(OutputFile& file, bool keep_unchanged) {
       ftruncate(file.temp_fd, file.written) != 0)
     return OutputResult::kFailed;
   bool replaces = file.target_fd >= 0 && !file.created;
-  if (keep_unchanged && replaces) {
+  if (file.old_fd >= 0) {
+    // Compared as written: unchanged when the old file ends here too and
+    // its name still gives the file the kernel opened for writing.
+    struct stat old_status {};
+    struct stat named {};
+    if (file.matching && fstat(file.old_fd, &old_status) == 0 &&
+        old_status.st_size == file.written &&
+        stat(file.output_name, &named) == 0 &&
+        named.st_dev == file.target_status.st_dev &&
+        named.st_ino == file.target_status.st_ino) {
+      free_pending(file);
+      remove_named_temp(file);
+      close_fd(file.temp_fd);
+      return OutputResult::kUnchanged;
+    }
+    if (!end_deferral(file)) return OutputResult::kFailed;
+  } else if (keep_unchanged && replaces) {
     // The name read again must give the file the kernel opened for writing.
     int reader = open_at(AT_FDCWD, file.output_name, O_RDONLY, 0);
     struct stat status {};
@@ -834,15 +972,18 @@ void close_output_file(OutputFile* file) {
   file->live.temp_named = 0;
   if (file->live.created_live != 0) unlink(file->live.created_path);
   file->live.created_live = 0;
-  for (Registered* volatile* at = &registered; *at != nullptr;
-       at = &(*at)->next) {
-    if (*at == &file->live) {
-      *at = file->live.next;
-      break;
-    }
+  Registered* next = file->live.next;
+  Registered* previous = file->live.previous;
+  if (next != nullptr) next->previous = previous;
+  if (previous != nullptr) {
+    previous->next = next;
+  } else if (registered == &file->live) {
+    registered = next;
   }
   release_signals();
   close_fd(file->target_fd);
+  close_fd(file->old_fd);
+  free_pending(*file);
   close_fd(file->temp_fd);
   close_fd(file->temp_dir_fd);
   close_fd(file->rename_dir_fd);
@@ -882,6 +1023,23 @@ bool same_existing_file(const char* a, const char* b) {
   struct stat second;
   if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void ready_memory(void* memory, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  // madvise() takes whole pages: those wholly inside the bytes.
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::size_t>(page_size);
+  const std::size_t skip =
+      (page - reinterpret_cast<std::uintptr_t>(memory) % page) % page;
+  if (size <= skip || (size - skip) / page == 0) return;
+  madvise(static_cast<char*>(memory) + skip, (size - skip) / page * page,
+          MADV_POPULATE_WRITE);
+#else
+  (void)memory;
+  (void)size;
+#endif
 }
 
 std::string absolute_path(const std::string& path) {

@@ -382,7 +382,9 @@ void release_ending_signals() {
   if (holding.fetch_sub(1) == 1 && interrupted.load()) end_by_interrupt();
 }
 
-OutputFile* open_output_file(const char* name, OutputMode mode) {
+// The comparison with an unchanged file is made when the output is readied.
+OutputFile* open_output_file(const char* name, OutputMode mode,
+                             bool /*keep_unchanged*/) {
   static bool cleanup_on_exit = false;
   if (!cleanup_on_exit) cleanup_on_exit = std::atexit(remove_temporaries) == 0;
   // From malloc(), not operator new, as on POSIX.
@@ -408,7 +410,8 @@ OutputFile* open_output_file(const char* name, OutputMode mode) {
   return file;
 }
 
-bool write_output_file(OutputFile& file, const char* bytes, std::size_t size) {
+bool write_output_file(OutputFile& file, const char* bytes, std::size_t size,
+                       bool /*lasting*/) {
   while (size > 0) {
     unsigned piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
     int n = _write(file.descriptor, bytes, piece);
@@ -530,6 +533,8 @@ bool same_existing_file(const char* a, const char* b) {
          info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
          info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
+
+void ready_memory(void* /*memory*/, std::size_t /*size*/) {}
 
 std::string absolute_path(const std::string& path) {
   const std::wstring wide = to_utf16(path.c_str());

@@ -3,6 +3,7 @@
 #include "step_outputs.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "bitmap.h"
 #include "platform.h"
@@ -52,11 +53,18 @@ bool stage_inc(Staged& staged, const StepData& data, std::size_t first,
   return true;
 }
 
-bool stage_file(Staged& staged, const std::string& text,
-                const std::string& name) {
+bool stage_file(Staged& staged, std::string text, const std::string& name) {
+  const std::string& kept = staged.texts.emplace_back(std::move(text));
+  return stage_bytes(staged,
+                     reinterpret_cast<const unsigned char*>(kept.data()),
+                     kept.size(), name);
+}
+
+bool stage_bytes(Staged& staged, const unsigned char* bytes, std::size_t size,
+                 const std::string& name) {
   Output* out = stage(staged, name);
   if (out == nullptr) return false;
-  write_output(*out, text.data(), text.size());
+  write_output_lasting(*out, reinterpret_cast<const char*>(bytes), size);
   return true;
 }
 
@@ -77,6 +85,7 @@ void roll_back(Staged& staged) {
   for (Output& out : staged.outputs) rollback_output(out);
   staged.outputs.clear();
   staged.names.clear();
+  staged.texts.clear();
 }
 
 bool commit(Staged& staged) {
@@ -86,5 +95,6 @@ bool commit(Staged& staged) {
   if (!committed) print_not_written(staged.names[failed], errno);
   staged.outputs.clear();
   staged.names.clear();
+  staged.texts.clear();
   return committed;
 }

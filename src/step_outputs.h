@@ -8,6 +8,7 @@
 #define VORNIX_STEP_OUTPUTS_H_
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 struct Staged {
   std::vector<Output> outputs;
   std::vector<std::string> names;
+  // The texts of the outputs staged whole, kept where they are until the
+  // commit, which may compare them with the old files then.
+  std::deque<std::string> texts;
 };
 
 // Stages `inc`: the blocks of the bitmaps `first` .. `first + count - 1` of
@@ -26,8 +30,12 @@ bool stage_inc(Staged& staged, const StepData& data, std::size_t first,
                std::size_t count, const std::string& inc);
 
 // Stages the file `name` with `text`.
-bool stage_file(Staged& staged, const std::string& text,
-                const std::string& name);
+bool stage_file(Staged& staged, std::string text, const std::string& name);
+
+// Stages the file `name` with the `size` bytes at `bytes`, which stay where
+// they are until the commit.
+bool stage_bytes(Staged& staged, const unsigned char* bytes, std::size_t size,
+                 const std::string& name);
 
 // Stages the stamp: the file `name`, empty and with the current time, for a
 // build tool that sees by it that the step has run.

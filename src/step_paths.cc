@@ -30,6 +30,32 @@ std::string same_file_key(const std::string& path) {
   return to_text(resolved.lexically_normal());
 }
 
+std::string same_file_key_in(const std::string& path, DirectoryKeys& dirs) {
+  fs::path name = to_path(path);
+  std::error_code error;
+  // A link, also one to nothing yet, stands for the file it names: the
+  // output goes there. A loop of links is left to same_file_key().
+  for (int links = 0;; ++links) {
+    const fs::path base = name.filename();
+    const fs::file_status status = fs::symlink_status(name, error);
+    if (links == 40 || base.empty() || base == "." || base == ".." ||
+        (error && status.type() != fs::file_type::not_found)) {
+      return same_file_key(to_text(name));
+    }
+    if (!fs::is_symlink(status)) break;
+    const fs::path target = fs::read_symlink(name, error);
+    if (error) return same_file_key(to_text(name));
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  const fs::path base = name.filename();
+  const std::string dir = to_text(name.parent_path());
+  for (const auto& [known, key] : dirs) {
+    if (known == dir) return to_text((to_path(key) / base).lexically_normal());
+  }
+  dirs.emplace_back(dir, same_file_key(dir.empty() ? "." : dir));
+  return to_text((to_path(dirs.back().second) / base).lexically_normal());
+}
+
 std::string directory_of(const std::string& path) {
   std::error_code error;
   if (fs::is_directory(to_path(path), error)) return path;

@@ -23,12 +23,46 @@ Bitmap& scratch() {
   return bitmap;
 }
 
-// Keeps `bitmap` as bitmap of `data`.
-void keep(const Bitmap& bitmap, std::uint64_t raw_size, std::size_t input,
-          int part, int detail, StepData& data) {
+// Appends `size` bytes to `bytes`; false when the memory is not there.
+bool append_bytes(StepBytes& bytes, const unsigned char* from,
+                  std::size_t size) {
+  if (size > bytes.capacity - bytes.used) {
+    std::size_t capacity = bytes.capacity < 4096 ? 4096 : bytes.capacity;
+    while (capacity - bytes.used < size) capacity *= 2;
+    void* grown = std::realloc(bytes.bytes, capacity);
+    if (grown == nullptr) return false;
+    bytes.bytes = static_cast<unsigned char*>(grown);
+    bytes.capacity = capacity;
+  }
+  // The memory is readied a few MiB ahead of the bytes, never much beyond.
+  constexpr std::size_t kAhead = std::size_t{4} << 20;
+  if (bytes.used + size > bytes.readied) {
+    const std::size_t end = bytes.used + size + kAhead;
+    const std::size_t until = end < bytes.capacity ? end : bytes.capacity;
+    const std::size_t from =
+        bytes.readied > bytes.used ? bytes.readied : bytes.used;
+    ready_memory(bytes.bytes + from, until - from);
+    bytes.readied = until;
+  }
+  if (size != 0) std::memcpy(bytes.bytes + bytes.used, from, size);
+  bytes.used += size;
+  return true;
+}
+
+// Keeps `bitmap` as bitmap of `data`. Reports, naming the file of input
+// `input`, and returns false when the memory for it is not there.
+bool keep(const StepOptions& options, const Bitmap& bitmap,
+          std::uint64_t raw_size, std::size_t input, int part, int detail,
+          StepData& data) {
+  if (!append_bytes(data.bytes, bitmap.data, bitmap.size)) {
+    step_error(options.inputs[input].path +
+               ": cannot be held: " + error_reason(ENOMEM));
+    return false;
+  }
   data.bitmaps.push_back({bitmap.width, bitmap.height, bitmap.size,
-                          data.bytes.size(), raw_size, input, part, detail});
-  data.bytes.insert(data.bytes.end(), bitmap.data, bitmap.data + bitmap.size);
+                          data.bytes.size() - bitmap.size, raw_size, input,
+                          part, detail});
+  return true;
 }
 
 // Converts the image file of input `input` into its bitmap, or one for
@@ -74,8 +108,12 @@ bool read_image(const StepOptions& step, std::size_t input, Bitmap& bitmap,
         options.compression != Compression::kNone
             ? layout_size(options.layout, bitmap.width, bitmap.height)
             : bitmap.size;
-    keep(bitmap, raw_size, input, whole ? -1 : rect.number, whole ? 0 : detail,
-         data);
+    if (!keep(step, bitmap, raw_size, input, whole ? -1 : rect.number,
+              whole ? 0 : detail, data)) {
+      std::free(image.pixels.rgba);
+      return false;
+    }
+    data.images = true;
   }
   std::free(image.pixels.rgba);
   if (ink_warning != nullptr) step_warning(name, ink_warning);
@@ -154,7 +192,7 @@ bool read_inputs(const StepOptions& options, StepData& data) {
       StepData dropped;
       all = read_image(options, i, bitmap, all ? data : dropped) && all;
     } else if (read_bitmap_file(input.path, input.raw, bitmap)) {
-      if (all) keep(bitmap, bitmap.size, i, -1, 0, data);
+      if (all) all = keep(options, bitmap, bitmap.size, i, -1, 0, data);
     } else {
       all = false;
     }

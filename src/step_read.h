@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "bitmap.h"
@@ -28,9 +29,27 @@ struct StepBitmap {
   int detail;
 };
 
+// The data of the bitmaps one after the other, grown by realloc(), which
+// moves a large buffer by its pages instead of copying it.
+struct StepBytes {
+  unsigned char* bytes = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+  std::size_t readied = 0;  // the pages before it are readied for writing
+
+  StepBytes() = default;
+  StepBytes(const StepBytes&) = delete;
+  StepBytes& operator=(const StepBytes&) = delete;
+  ~StepBytes() { std::free(bytes); }
+  const unsigned char* data() const { return bytes; }
+  std::size_t size() const { return used; }
+};
+
 struct StepData {
   std::vector<StepBitmap> bitmaps;
-  std::vector<unsigned char> bytes;
+  StepBytes bytes;
+  // Some bitmap is an image's, converted.
+  bool images = false;
 };
 
 // Whether the input is an image the step converts with its image options,

@@ -41,8 +41,8 @@ bool name_inputs(const StepOptions& options, std::vector<std::string>& names) {
   std::vector<std::string> whole_names;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const StepInputName& input = options.inputs[i];
-    if (is_converted(input) &&
-        options.images[input.image].parts.kind != PartKind::kWhole) {
+    if (options.images[input.image].parts.kind != PartKind::kWhole &&
+        is_converted(input)) {
       continue;
     }
     whole_paths.push_back(paths[i]);
@@ -63,24 +63,34 @@ bool name_bitmaps(const StepOptions& options, const StepData& data,
                   const std::vector<std::string>& input_names,
                   std::vector<std::string>& names,
                   std::vector<PartTable>& parts) {
-  std::vector<std::string> paths;
-  std::vector<std::string> part_paths;
+  names.reserve(data.bitmaps.size());
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& bitmap = data.bitmaps[i];
-    const std::string& path = options.inputs[bitmap.input].path;
     const std::string& name = input_names[bitmap.input];
     if (bitmap.part < 0) {
       names.push_back(name);
-      paths.push_back(path);
       continue;
     }
     names.push_back(part_name(name, bitmap.part));
-    paths.push_back(path + " (part " + std::to_string(bitmap.part) + ")");
     if (i == 0 || data.bitmaps[i - 1].input != bitmap.input) {
       parts.push_back({name, i, {}});
-      part_paths.push_back(path);
     }
     parts.back().details.push_back(bitmap.detail);
+  }
+  // Without parts these are the names name_inputs() checked, or fewer.
+  if (parts.empty()) return true;
+  std::vector<std::string> paths;
+  std::vector<std::string> part_paths;
+  paths.reserve(data.bitmaps.size());
+  for (const StepBitmap& bitmap : data.bitmaps) {
+    const std::string& path = options.inputs[bitmap.input].path;
+    paths.push_back(bitmap.part < 0
+                        ? path
+                        : path + " (part " + std::to_string(bitmap.part) + ")");
+  }
+  part_paths.reserve(parts.size());
+  for (const PartTable& table : parts) {
+    part_paths.push_back(options.inputs[data.bitmaps[table.first].input].path);
   }
   std::string problem;
   if (!check_names(paths, names, problem) ||
@@ -100,8 +110,9 @@ struct NamedOutput {
 bool check_outputs(const std::vector<NamedOutput>& outputs) {
   std::vector<std::string> keys;
   keys.reserve(outputs.size());
+  DirectoryKeys dirs;
   for (const NamedOutput& output : outputs) {
-    keys.push_back(same_file_key(output.path));
+    keys.push_back(same_file_key_in(output.path, dirs));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -146,12 +157,14 @@ HeaderFacts facts_of(const StepOptions& options, const StepData& data,
                      std::vector<PartTable> parts) {
   HeaderFacts facts;
   bool compressed = false;
-  bool images = false;
+  const bool images = data.images;
   for (const StepBitmap& bitmap : data.bitmaps) {
-    const bool image = is_converted(options.inputs[bitmap.input]);
-    images = images || image;
     compressed = compressed ||
                  options_of(options, bitmap).compression != Compression::kNone;
+  }
+  if (!compressed && !images) {
+    facts.parts = std::move(parts);
+    return facts;
   }
   for (const StepBitmap& bitmap : data.bitmaps) {
     if (compressed) facts.raw_sizes.push_back(bitmap.raw_size);
@@ -256,11 +269,22 @@ bool stage_arrays(Staged& staged, const StepOptions& options,
     const std::size_t count = starts[piece + 1] - first;
     const std::string inc = piece_inc_name(piece);
     const bool text = options.form == ArrayForm::kText || count == 0;
-    if (!(text ? stage_inc(staged, data, first, count, in_dir + inc)
-               : stage_file(
-                     staged,
-                     piece_data(options.form, shapes, first, count, bytes),
-                     in_dir + inc)) ||
+    bool staged_inc = false;
+    if (text) {
+      staged_inc = stage_inc(staged, data, first, count, in_dir + inc);
+    } else if (form_reads_data_file(options.form)) {
+      // The data the assembler or #embed reads: the piece's bitmaps lie
+      // back to back in `data`, and are written from there.
+      const StepBitmap& last = data.bitmaps[first + count - 1];
+      const std::size_t start = data.bitmaps[first].offset;
+      staged_inc = stage_bytes(staged, data.bytes.data() + start,
+                               last.offset + last.size - start, in_dir + inc);
+    } else {
+      staged_inc = stage_file(
+          staged, piece_data(options.form, shapes, first, count, bytes),
+          in_dir + inc);
+    }
+    if (!staged_inc ||
         !stage_file(
             staged,
             text ? piece_source(symbols, shapes, first, count, inc, place.byte)
@@ -282,6 +306,8 @@ bool target_bitmaps(const StepOptions& options, const StepData& data,
                     const std::vector<std::string>& names,
                     std::vector<TargetBitmap>& bitmaps) {
   bool fit = true;
+  if (options.targets.empty()) return true;
+  bitmaps.reserve(data.bitmaps.size());
   for (std::size_t i = 0; i < data.bitmaps.size(); ++i) {
     const StepBitmap& kept = data.bitmaps[i];
     const StepInputName& input = options.inputs[kept.input];

@@ -105,6 +105,25 @@ printf 'x' >> "many files/f 2.bin"
 [ "$(stat -c %Y out/bitmap.inc)" != "$(date -d 2001-01-01 +%s)" ] ||
   fail "a changed bitmap.inc was not replaced"
 
+# The pieces of --array-form incbin hold the bitmaps' data as read. One
+# whose data changes in its last byte alone is written anew, whole (and its
+# source, which carries a number of the data); the others keep their time
+# stamps.
+mkdir pieces
+for i in 0 1 2; do { printf '\0\10\0\3'; head -c 12 /dev/zero; head -c 2 /dev/urandom; printf '\0'; } > "p$i.bin"; done
+"$step" -o pieces --piece-size 1 --array-form incbin p0.bin p1.bin p2.bin
+for i in 0 1 2; do
+  tail -c 3 "p$i.bin" | cmp - "pieces/piece$i.inc" || fail "piece$i.inc does not hold p$i.bin's data"
+done
+touch -d 2001-01-01 pieces/*
+{ head -c 18 p1.bin; printf '\377'; } > p1.new && mv p1.new p1.bin
+"$step" -o pieces --piece-size 1 --array-form incbin p0.bin p1.bin p2.bin
+tail -c 3 p1.bin | cmp - pieces/piece1.inc || fail "piece1.inc was not written anew"
+for file in piece0.inc piece2.inc piece0.c piece2.c bitmap_arrays.h; do
+  [ "$(stat -c %Y "pieces/$file")" = "$(date -d 2001-01-01 +%s)" ] ||
+    fail "the unchanged $file was replaced"
+done
+
 # --name, and one given after the last bitmap.
 "$step" -o out --name ring --name face --name pointer checker.bin smiley.bin arrow.bin
 { grep -q "X(ring, bitmap00" out/bitmap_names.h && grep -q "X(pointer, bitmap02" out/bitmap_names.h; } ||
@@ -118,6 +137,8 @@ printf -- '--colour red\nchecker.bin\n' > unknown.list
 printf -- '--format\nchecker.bin\n' > no-value.list
 cp out/bitmap.inc before.inc
 cp out/bitmap_names.h before.h
+# A link to a file not there yet stands for that file.
+ln -s out/stamp-new to-stamp.h
 while IFS='|' read -r arguments message; do
   # shellcheck disable=SC2086
   if "$step" -o out $arguments > stdout 2> log; then fail "$arguments: status 0"; fi
@@ -148,6 +169,7 @@ checker.bin --name ring|vornix-bitmaps: --name is given after the last bitmap, s
 --names-header out/bitmap.inc checker.bin|vornix-bitmaps: out/bitmap.inc would be both bitmap.inc and the names header; give each output a file of its own
 --names-header=out/./bitmap.inc checker.bin|vornix-bitmaps: out/./bitmap.inc would be both bitmap.inc and the names header
 --stamp $tmp/out/bitmap_names.h checker.bin|vornix-bitmaps: $tmp/out/bitmap_names.h would be both the names header and the stamp
+--names-header to-stamp.h --stamp out/stamp-new checker.bin|vornix-bitmaps: out/stamp-new would be both the names header and the stamp
 --piece-bytes 100 --names-header out//piece0.inc checker.bin|vornix-bitmaps: out/piece0.inc would be both the arrays header and a piece's .inc
 --piece-size 1 --piece-suffix .inc checker.bin|vornix-bitmaps: --piece-suffix: the suffix '.inc' gives no source of its own beside the piece's .inc; give one such as .c or .cpp
 --piece-size 1 --piece-suffix=sub/.c checker.bin|vornix-bitmaps: --piece-suffix: the suffix 'sub/.c' gives no source

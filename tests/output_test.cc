@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,90 @@ TEST(Output, KeepUnchangedLeavesTheSameBytesAloneAndReplacesOthers) {
   // Without keep_unchanged the same bytes are written anew.
   EXPECT_EQ(write_whole(name, "same\n", false), OutputResult::kReplaced);
   EXPECT_NE(status_of(name).st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+// An output kept when unchanged is compared with the old file as it is
+// written, in pieces of any size: the same bytes leave the file as it was,
+// one byte that differs anywhere, or a file longer or shorter, replace it
+// with exactly the new bytes. The large cases pass the memory the outputs
+// may hold for the bytes of an unchanged file, so that the new bytes go to
+// the temporary as they come.
+TEST(Output, KeepUnchangedComparesAsWrittenInPiecesOfAnySize) {
+  std::string large(3 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i)
+    large[i] = static_cast<char>(i * 2654435761u >> 24);
+  std::string last_differs = large;
+  last_differs.back() = static_cast<char>(last_differs.back() ^ 1);
+  std::string first_differs = large;
+  first_differs.front() = static_cast<char>(first_differs.front() ^ 0x80);
+  const std::string huge(std::size_t{65} << 20, 'x');
+  std::string huge_last = huge;
+  huge_last.back() = 'y';
+  struct Case {
+    const char* what;
+    const std::string& old_bytes;
+    std::string new_bytes;
+    std::size_t piece;  // the bytes of each write
+    OutputResult result;
+    // The first write's bytes last until the commit (write_output_lasting).
+    bool lasting = false;
+  } cases[] = {
+      {"the same in one write", large, large, large.size(),
+       OutputResult::kUnchanged},
+      {"the same a byte at a time", last_differs.substr(0, 70000),
+       last_differs.substr(0, 70000), 1, OutputResult::kUnchanged},
+      {"the same across the reads of the old file", large, large, 65537,
+       OutputResult::kUnchanged},
+      {"only the last byte differs", large, last_differs, 4096,
+       OutputResult::kReplaced},
+      {"only the first byte differs", large, first_differs, 100000,
+       OutputResult::kReplaced},
+      {"the old file is longer", large, large.substr(0, large.size() - 1), 8192,
+       OutputResult::kReplaced},
+      {"the old file is shorter", last_differs.substr(0, 70000),
+       last_differs.substr(0, 70001), 7, OutputResult::kReplaced},
+      {"both empty", huge.substr(0, 0), "", 1, OutputResult::kUnchanged},
+      {"the old file empty", huge.substr(0, 0), "x", 1,
+       OutputResult::kReplaced},
+      {"beyond the memory, the same", huge, huge, 1 << 20,
+       OutputResult::kUnchanged},
+      {"beyond the memory, the last byte differs", huge, huge_last, 1 << 20,
+       OutputResult::kReplaced},
+      {"lasting bytes, the same", large, large, large.size(),
+       OutputResult::kUnchanged, true},
+      {"lasting bytes, then more, the last byte differs", large, last_differs,
+       1 << 20, OutputResult::kReplaced, true},
+      {"lasting bytes beyond the memory, then more, the same", huge, huge,
+       std::size_t{64} << 20, OutputResult::kUnchanged, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string name = (dir / "bitmap.inc").string();
+    write_file(name, c.old_bytes);
+    struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), old_times, 0), 0);
+    const struct stat before = status_of(name);
+    Output out;
+    ASSERT_TRUE(begin_output(out, name.c_str(), OutputMode::kBinary, true));
+    for (std::size_t at = 0; at < c.new_bytes.size(); at += c.piece) {
+      const std::size_t size = std::min(c.piece, c.new_bytes.size() - at);
+      if (c.lasting && at == 0) {
+        write_output_lasting(out, c.new_bytes.data(), size);
+      } else {
+        write_output(out, c.new_bytes.data() + at, size);
+      }
+    }
+    EXPECT_EQ(commit_output(out), c.result) << c.what;
+    EXPECT_TRUE(read_file(name) == c.new_bytes) << c.what;
+    const struct stat after = status_of(name);
+    if (c.result == OutputResult::kUnchanged) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
+    } else {
+      EXPECT_NE(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << c.what;
+    }
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"bitmap.inc"}) << c.what;
+  }
 }
 
 TEST(Output, ABeginThatFailsChangesNothing) {
