@@ -140,11 +140,35 @@ function(vornix_add_bitmaps target)
   set(empty_argument OFF)
   set(groups 0)
   set(group_arguments_0 "")
-  set(previous "")
-  # (A keyword's empty value reads as a keyword without one.)
-  set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
+  list(LENGTH ARGN given)
+  list(FIND ARGN "" empty)
   math(EXPR last "${ARGC} - 1")
-  if(last GREATER_EQUAL 1)
+  if(given EQUAL last AND empty EQUAL -1)
+    # Every argument is one element of ARGN, none empty: the list is cut at
+    # each GROUP whole, so that configuring stays linear in its length.
+    set(rest "${ARGN}")
+    list(FIND rest GROUP at)
+    while(NOT at EQUAL -1)
+      list(SUBLIST rest 0 ${at} head)
+      math(EXPR at "${at} + 1")
+      list(SUBLIST rest ${at} -1 rest)
+      if(groups EQUAL 0)
+        set(call_arguments "${head}")
+      else()
+        set(group_arguments_${groups} "${head}")
+      endif()
+      math(EXPR groups "${groups} + 1")
+      list(FIND rest GROUP at)
+    endwhile()
+    if(groups EQUAL 0)
+      set(call_arguments "${rest}")
+    else()
+      set(group_arguments_${groups} "${rest}")
+    endif()
+  elseif(last GREATER_EQUAL 1)
+    set(previous "")
+    # (A keyword's empty value reads as a keyword without one.)
+    set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
     foreach(index RANGE 1 ${last})
       set(argument "${ARGV${index}}")
       if(argument STREQUAL "" AND NOT previous IN_LIST valued)
@@ -161,8 +185,9 @@ function(vornix_add_bitmaps target)
       set(previous "${argument}")
     endforeach()
   endif()
-  cmake_parse_arguments(arg "COMPILE;INVERT;COMPRESS_ALWAYS;ORIENT;STRIPS;FRAMES"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET;CROP;ROTATE;FLIP;RESIZE;FIT;TILE;TILE_FIRST;TILE_COUNT"
+  _vornix_image_keywords(image_valued image_flags)
+  cmake_parse_arguments(arg "COMPILE;${image_flags}"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;SET;${image_valued}"
                         "NAMES;RENAME;TARGETS" "${call_arguments}")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
@@ -195,8 +220,7 @@ function(vornix_add_bitmaps target)
   # The image options go to the step as they are: vornix-bitmaps knows the
   # layouts and values and refuses a bad one, naming it.
   set(image_depends "")
-  _vornix_image_options("${where}" image_arguments image_lines image_depends
-                        ${call_arguments})
+  _vornix_image_options("${where}" arg image_arguments image_lines image_depends)
   # Each group: the call's image options, then its own, then its files, in
   # the list; its NAMES name its first files.
   set(group_entries "")
@@ -212,8 +236,11 @@ function(vornix_add_bitmaps target)
       if("NAMES" IN_LIST group_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "${group_where}: NAMES needs a value")
       endif()
-      _vornix_image_options("${group_where}" unused lines image_depends
+      cmake_parse_arguments(group_image "${image_flags}" "${image_valued}" ""
                             ${group_UNPARSED_ARGUMENTS})
+      _vornix_image_options("${group_where}" group_image unused lines image_depends)
+      # What is no image option, for the group to refuse.
+      set(image_unparsed "${group_image_UNPARSED_ARGUMENTS}")
       # FILES takes the rest of the group: a keyword of the call there was
       # meant for the call.
       foreach(keyword IN ITEMS COMPILE OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE
@@ -261,9 +288,12 @@ function(vornix_add_bitmaps target)
     message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
                         "the empty argument")
   endif()
-  set(plain "${bitmaps}")
-  list(FILTER plain EXCLUDE REGEX "\\$<")
-  set(bad "${plain}")
+  # One pass finds the files that may be refused; a generator expression
+  # among them is taken as it stands.
+  set(bad "${bitmaps}")
+  list(FILTER bad INCLUDE REGEX "${refused}|/$")
+  list(FILTER bad EXCLUDE REGEX "\\$<")
+  set(directories "${bad}")
   list(FILTER bad INCLUDE REGEX "${refused}")
   list(LENGTH bad bad_count)
   if(bad_count GREATER 0)
@@ -273,11 +303,9 @@ function(vornix_add_bitmaps target)
                         "'#' or a tab) that the build files cannot carry; rename "
                         "the file")
   endif()
-  set(bad "${plain}")
-  list(FILTER bad INCLUDE REGEX "/$")
-  list(LENGTH bad bad_count)
+  list(LENGTH directories bad_count)
   if(bad_count GREATER 0)
-    list(GET bad 0 bad)
+    list(GET directories 0 bad)
     message(FATAL_ERROR "${where}: '${bad}' names a directory, not a bitmap file")
   endif()
 
@@ -413,46 +441,81 @@ endfunction()
 # on the line before it ("--name icon"); the step refuses any name left over
 # after the last.
 function(_vornix_named_entries out files names)
+  if(names STREQUAL "")
+    set(${out} "${files}" PARENT_SCOPE)
+    return()
+  endif()
+  list(LENGTH names given)
+  list(LENGTH files count)
+  set(named ${given})
+  if(named GREATER count)
+    set(named ${count})
+  endif()
   set(entries "")
-  foreach(file IN LISTS files)
-    list(LENGTH names left)
-    if(left GREATER 0)
-      list(POP_FRONT names name)
-      list(APPEND entries "--name ${name}")
+  if(named GREATER 0)
+    # Appending to a long list copies it whole, so the pairs gather in a
+    # short one first, and configuring stays linear in the list's length.
+    list(SUBLIST files 0 ${named} head)
+    list(SUBLIST names 0 ${named} paired)
+    set(chunk "")
+    set(chunk_length 0)
+    foreach(name file IN ZIP_LISTS paired head)
+      list(APPEND chunk "--name ${name}" "${file}")
+      math(EXPR chunk_length "${chunk_length} + 1")
+      if(chunk_length EQUAL 64)
+        list(APPEND entries "${chunk}")
+        set(chunk "")
+        set(chunk_length 0)
+      endif()
+    endforeach()
+    if(chunk_length GREATER 0)
+      list(APPEND entries "${chunk}")
     endif()
-    list(APPEND entries "${file}")
-  endforeach()
-  list(TRANSFORM names PREPEND "--name ")
-  list(APPEND entries ${names})
+  endif()
+  if(named LESS count)
+    list(SUBLIST files ${named} -1 rest)
+    list(APPEND entries ${rest})
+  endif()
+  if(named LESS given)
+    list(SUBLIST names ${named} -1 names)
+    list(TRANSFORM names PREPEND "--name ")
+    list(APPEND entries ${names})
+  endif()
   set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
-# The image options among `ARGN` (FORMAT rgb565, INVERT, TILE 8x16, ...)
-# as the step's arguments (`out_arguments`) and as the lines of a list
-# (`out_lines`: "--format rgb565"); the files they name (PALETTE) are
-# appended to `depends`, from the caller's directory, and the arguments that
-# are none of them set `image_unparsed`.
-function(_vornix_image_options where out_arguments out_lines depends)
-  set(valued FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE COMPRESS
-             CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT)
-  set(flags INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES)
-  cmake_parse_arguments(image "${flags}" "${valued}" "" ${ARGN})
+# The image keywords of vornix_add_bitmaps() and its groups: those with a
+# value in <out_valued>, the flags in <out_flags>.
+function(_vornix_image_keywords out_valued out_flags)
+  set(${out_valued} FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE
+                    COMPRESS CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT PARENT_SCOPE)
+  set(${out_flags} INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES PARENT_SCOPE)
+endfunction()
+
+# The image options that cmake_parse_arguments() found under the prefix
+# `parsed` (parsed_FORMAT, parsed_INVERT, ...) as the step's arguments
+# (`out_arguments`) and as the lines of a list (`out_lines`: "--format
+# rgb565"); the files they name (PALETTE) are appended to `depends`, from
+# the caller's directory. Taken from the caller's parse, so that the files
+# among the arguments are not gone through again.
+function(_vornix_image_options where parsed out_arguments out_lines depends)
+  _vornix_image_keywords(valued flags)
   set(arguments "")
   set(lines "")
   set(inputs "${${depends}}")
   foreach(keyword IN LISTS valued flags)
-    if(keyword IN_LIST image_KEYWORDS_MISSING_VALUES)
+    if(keyword IN_LIST ${parsed}_KEYWORDS_MISSING_VALUES)
       message(FATAL_ERROR "${where}: ${keyword} needs a value")
     endif()
     string(TOLOWER "--${keyword}" option)
     string(REPLACE "_" "-" option "${option}")
     if(keyword IN_LIST flags)
-      if(image_${keyword})
+      if(${parsed}_${keyword})
         list(APPEND arguments "${option}")
         list(APPEND lines "${option}")
       endif()
-    elseif(DEFINED image_${keyword})
-      set(value "${image_${keyword}}")
+    elseif(DEFINED ${parsed}_${keyword})
+      set(value "${${parsed}_${keyword}}")
       if(keyword STREQUAL "PALETTE")
         # The palette file is an input of the step, from the caller's
         # directory.
@@ -465,8 +528,6 @@ function(_vornix_image_options where out_arguments out_lines depends)
   endforeach()
   set(${out_arguments} "${arguments}" PARENT_SCOPE)
   set(${out_lines} "${lines}" PARENT_SCOPE)
-  # What is no image option, for a group to refuse.
-  set(image_unparsed "${image_UNPARSED_ARGUMENTS}" PARENT_SCOPE)
   set(${depends} "${inputs}" PARENT_SCOPE)
 endfunction()
 

@@ -7,9 +7,11 @@
 # into pieces and <out_pieces> to the number of pieces the build compiles.
 # With PIECE_SIZE, pieces of that many bitmaps. Without it, the step shares
 # the data it writes (an image's pixel data, not its file) among pieces of
-# about `piece_bytes` each, when it runs; the build gives it room for every
-# bitmap at its largest, 32768 bytes, and the pieces it leaves empty declare
-# nothing and compile in no time.
+# about `piece_bytes` each, when it runs, evenly among them all once the
+# data outgrows them: the build has a piece for every 8 bitmaps, room for
+# each at its largest, 32768 bytes, and never more than `most_pieces`, so
+# that configuring costs the same for any length of the list. The pieces
+# the data leaves empty declare nothing and compile in no time.
 function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
   # A piece holds about this many data bytes: enough that starting the
   # compiler costs little beside compiling the piece (about 10 ms against
@@ -18,9 +20,13 @@ function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
   # Set here, not beside the functions: they are called from the user's
   # directories, which do not see the variables of vornix's own.
   set(piece_bytes 262144)
+  set(most_pieces 64)
   list(LENGTH bitmaps count)
   if(piece_size STREQUAL "")
     math(EXPR pieces "(${count} * 32768 + ${piece_bytes} - 1) / ${piece_bytes}")
+    if(pieces GREATER most_pieces)
+      set(pieces ${most_pieces})
+    endif()
     set(arguments --piece-bytes ${piece_bytes})
   elseif(piece_size MATCHES "^[1-9][0-9]*$")
     math(EXPR pieces "(${count} + ${piece_size} - 1) / ${piece_size}")
