@@ -283,16 +283,22 @@ function(vornix_add_bitmaps target)
   # source directory, and names them as the caller wrote them.
   set(bitmaps "${arg_UNPARSED_ARGUMENTS}")
   list(APPEND bitmaps ${group_files})
-  list(FIND bitmaps "" empty)
+  if(NOT empty EQUAL -1)
+    # An empty argument of ARGN may be a keyword's value, or a file's name.
+    list(FIND bitmaps "" empty)
+  endif()
   if(empty GREATER_EQUAL 0 OR empty_argument)
     message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
                         "the empty argument")
   endif()
-  # One pass finds the files that may be refused; a generator expression
-  # among them is taken as it stands.
-  set(bad "${bitmaps}")
-  list(FILTER bad INCLUDE REGEX "${refused}|/$")
-  list(FILTER bad EXCLUDE REGEX "\\$<")
+  # One match over the whole list finds whether any file may be refused;
+  # a generator expression among them is taken as it stands.
+  set(bad "")
+  if(bitmaps MATCHES "${refused}|/;|/$")
+    set(bad "${bitmaps}")
+    list(FILTER bad INCLUDE REGEX "${refused}|/$")
+    list(FILTER bad EXCLUDE REGEX "\\$<")
+  endif()
   set(directories "${bad}")
   list(FILTER bad INCLUDE REGEX "${refused}")
   list(LENGTH bad bad_count)
@@ -402,7 +408,8 @@ function(vornix_add_bitmaps target)
     if(DEFINED arg_PREFIX OR "PREFIX" IN_LIST arg_KEYWORDS_MISSING_VALUES)
       set(given_prefix ON)
     endif()
-    _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
+    list(LENGTH bitmaps count)
+    _vornix_pieces_setup("${where}" ${target} "${dir}" ${count} "${arg_PIECE_SIZE}"
                          "${arg_PREFIX}" ${given_prefix} "${arg_ARRAY_ATTRIBUTE}"
                          piece_arguments outputs)
     list(APPEND name_arguments ${piece_arguments})

@@ -3,8 +3,9 @@
 # target itself, in pieces, and its sources include bitmap_arrays.h alone.
 # Included by vornixBitmaps.cmake, whose policies it keeps.
 
-# Sets <out_arguments> to the step's options that cut the list <bitmaps>
-# into pieces and <out_pieces> to the number of pieces the build compiles.
+# Sets <out_arguments> to the step's options that cut a list of <count>
+# bitmaps into pieces and <out_pieces> to the number of pieces the build
+# compiles.
 # With PIECE_SIZE, pieces of that many bitmaps. Without it, the step shares
 # the data it writes (an image's pixel data, not its file) among pieces of
 # about `piece_bytes` each, when it runs, evenly among them all once the
@@ -12,7 +13,7 @@
 # each at its largest, 32768 bytes, and never more than `most_pieces`, so
 # that configuring costs the same for any length of the list. The pieces
 # the data leaves empty declare nothing and compile in no time.
-function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
+function(_vornix_pieces_plan where count piece_size out_arguments out_pieces)
   # A piece holds about this many data bytes: enough that starting the
   # compiler costs little beside compiling the piece (about 10 ms against
   # 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
@@ -21,7 +22,6 @@ function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
   # directories, which do not see the variables of vornix's own.
   set(piece_bytes 262144)
   set(most_pieces 64)
-  list(LENGTH bitmaps count)
   if(piece_size STREQUAL "")
     math(EXPR pieces "(${count} * 32768 + ${piece_bytes} - 1) / ${piece_bytes}")
     if(pieces GREATER most_pieces)
@@ -162,9 +162,9 @@ endfunction()
 # They are C where the project has C, else C++.
 # The arrays take the fastest form the compiler takes (_vornix_array_form()),
 # with the attribute text <attribute> of ARRAY_ATTRIBUTE.
-function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
+function(_vornix_pieces_setup where target dir count piece_size prefix given_prefix
          attribute out_arguments out_outputs)
-  _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
+  _vornix_pieces_plan("${where}" ${count} "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
   _vornix_compiled_suffix("${where}" suffix)
   set(outputs "${dir}/bitmap_arrays.h")
