@@ -95,8 +95,8 @@
 # bitmap recompiles its piece alone, and a touched one nothing. Without
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the
-# build has one piece for each 8 bitmaps, those the data does not fill
-# empty. The pieces are C when the project has C enabled at the call, else
+# build has one piece for each 8 bitmaps and at most 64, the data shared
+# evenly among them once it outgrows them, those it does not fill empty. The pieces are C when the project has C enabled at the call, else
 # C++. The arrays' global names are <prefix><name>_data; PREFIX defaults
 # to the target's name and '_', and two targets of one build may not share
 # one.
