@@ -565,8 +565,18 @@ function(_vornix_bitmaps_step target dir list_file program program_target
     WORKING_DIRECTORY "${source_dir}"
     COMMENT "Checking the include path of ${target} for a stray bitmap.inc"
     VERBATIM)
+  # Ninja takes byproducts as outputs of the step like the others; given as
+  # such, all but the first, they spare CMake resolving every bitmap among
+  # the dependencies a second time for the target whose sources the pieces
+  # are. Other generators know no rule for a byproduct.
+  set(byproducts "")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(byproducts "${outputs}")
+    list(POP_FRONT byproducts outputs)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
+    BYPRODUCTS ${byproducts}
     COMMAND "${program}" -o "${dir}" ${image_arguments} --list "${list_file}"
             ${name_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
