@@ -10,25 +10,49 @@
 
 namespace {
 
+// The stream's bits, least significant first: `count` of them in
+// `buffer`, the bytes before `at` taken. Above them the buffer holds the
+// stream's next bits or, past its end, zeros.
 struct BitReader {
   const unsigned char* bytes;
   std::size_t size;
   std::size_t at;
-  std::uint32_t buffer;
+  std::uint64_t buffer;
   int count;
   bool past_end;
 };
 
+// Fills the buffer to 56 bits or more, or with all the data left. Eight
+// bytes at a time where the data has them: the bits past the whole bytes
+// taken are the stream's own, which the next fill puts there again.
+void refill(BitReader& in) {
+  if (in.size - in.at >= 8) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+      word |= std::uint64_t{in.bytes[in.at + i]} << (8 * i);
+    in.buffer |= word << in.count;
+    in.at += static_cast<std::size_t>((63 - in.count) >> 3);
+    in.count |= 56;
+    return;
+  }
+  while (in.count <= 56 && in.at < in.size) {
+    in.buffer |= std::uint64_t{in.bytes[in.at++]} << in.count;
+    in.count += 8;
+  }
+}
+
+// The next `need` bits (at most 32); 0 and past_end set where the data
+// ends first.
 unsigned read_bits(BitReader& in, int need) {
-  while (in.count < need) {
-    if (in.at == in.size) {
+  if (in.count < need) {
+    refill(in);
+    if (in.count < need) {
       in.past_end = true;
       return 0;
     }
-    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
-    in.count += 8;
   }
-  const unsigned value = in.buffer & ((1u << need) - 1);
+  const auto value =
+      static_cast<unsigned>(in.buffer & ((std::uint64_t{1} << need) - 1));
   in.buffer >>= need;
   in.count -= need;
   return value;
@@ -37,7 +61,7 @@ unsigned read_bits(BitReader& in, int need) {
 // A canonical Huffman code: how many codes each length has, the symbols in
 // the order of their codes, and for the codes of up to kFastBits bits the
 // symbol and length by the next kFastBits bits of the stream (0 for none).
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 10;
 
 struct Huffman {
   std::uint16_t count[16];
@@ -85,12 +109,10 @@ bool build(Huffman& code, const unsigned char* lengths, int n) {
   return true;
 }
 
-// The next symbol, or -1 for a code the table does not have.
+// The next symbol, or -1 for a code the table does not have or one the
+// data ends within.
 int decode(BitReader& in, const Huffman& code) {
-  while (in.count < kFastBits && in.at < in.size) {
-    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
-    in.count += 8;
-  }
+  if (in.count < 15) refill(in);
   const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
   if (entry != 0) {
     const int length = static_cast<int>(entry >> 9);
@@ -102,15 +124,24 @@ int decode(BitReader& in, const Huffman& code) {
     in.count -= length;
     return static_cast<int>(entry & 511);
   }
-  // A longer code, bit by bit.
+  // A longer code, a bit at a time from the buffer.
+  std::uint64_t bits = in.buffer;
   int value = 0;
   int first = 0;
   int index = 0;
   for (int length = 1; length < 16; ++length) {
-    value |= static_cast<int>(read_bits(in, 1));
-    if (in.past_end) return -1;
+    if (length > in.count) {
+      in.past_end = true;
+      return -1;
+    }
+    value |= static_cast<int>(bits & 1);
+    bits >>= 1;
     const int count = code.count[length];
-    if (value - count < first) return code.symbol[index + (value - first)];
+    if (value - count < first) {
+      in.buffer >>= length;
+      in.count -= length;
+      return code.symbol[index + (value - first)];
+    }
     index += count;
     first = (first + count) << 1;
     value <<= 1;
@@ -223,6 +254,9 @@ void walk_zlib(const unsigned char* bytes, std::size_t size,
     if (in.past_end) return;
     ++walk.blocks;
     if (type == 0) {
+      // The block's length starts at the next whole byte: the whole bytes
+      // the buffer holds are not yet read.
+      in.at -= static_cast<std::size_t>(in.count >> 3);
       in.buffer = 0;
       in.count = 0;
       if (in.size - in.at < 4) return;
