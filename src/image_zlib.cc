@@ -4,7 +4,9 @@
 // the decoding library's work follows (it builds its tables anew for every
 // block, even for the fixed codes: a block of 10 bits costs it as much as
 // a row of pixels).
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "image_check.h"
 
@@ -22,23 +24,32 @@ struct BitReader {
   bool past_end;
 };
 
-// Fills the buffer to 56 bits or more, or with all the data left. Eight
-// bytes at a time where the data has them: the bits past the whole bytes
-// taken are the stream's own, which the next fill puts there again.
-void refill(BitReader& in) {
-  if (in.size - in.at >= 8) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-      word |= std::uint64_t{in.bytes[in.at + i]} << (8 * i);
-    in.buffer |= word << in.count;
-    in.at += static_cast<std::size_t>((63 - in.count) >> 3);
-    in.count |= 56;
-    return;
-  }
+// refill() near the end of the data, a byte at a time.
+void refill_end(BitReader& in) {
   while (in.count <= 56 && in.at < in.size) {
     in.buffer |= std::uint64_t{in.bytes[in.at++]} << in.count;
     in.count += 8;
   }
+}
+
+// Fills the buffer to 56 bits or more, or with all the data left. Eight
+// bytes at a time where the data has them: the bits past the whole bytes
+// taken are the stream's own, which the next fill puts there again.
+inline void refill(BitReader& in) {
+  if (in.size - in.at < 8) {
+    refill_end(in);
+    return;
+  }
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, in.bytes + in.at, sizeof word);
+  } else {
+    for (int i = 0; i < 8; ++i)
+      word |= std::uint64_t{in.bytes[in.at + i]} << (8 * i);
+  }
+  in.buffer |= word << in.count;
+  in.at += static_cast<std::size_t>((63 - in.count) >> 3);
+  in.count |= 56;
 }
 
 // The next `need` bits (at most 32); 0 and past_end set where the data
@@ -109,22 +120,15 @@ bool build(Huffman& code, const unsigned char* lengths, int n) {
   return true;
 }
 
-// The next symbol, or -1 for a code the table does not have or one the
-// data ends within.
-int decode(BitReader& in, const Huffman& code) {
-  if (in.count < 15) refill(in);
+// decode() for a code the table does not give: a longer one, taken a bit
+// at a time from the buffer, or one the data ends within (-1, past_end
+// set); -1 too for a code the table does not have.
+int decode_slow(BitReader& in, const Huffman& code) {
   const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
   if (entry != 0) {
-    const int length = static_cast<int>(entry >> 9);
-    if (length > in.count) {
-      in.past_end = true;
-      return -1;
-    }
-    in.buffer >>= length;
-    in.count -= length;
-    return static_cast<int>(entry & 511);
+    in.past_end = true;
+    return -1;
   }
-  // A longer code, a bit at a time from the buffer.
   std::uint64_t bits = in.buffer;
   int value = 0;
   int first = 0;
@@ -149,6 +153,19 @@ int decode(BitReader& in, const Huffman& code) {
   return -1;
 }
 
+// The next symbol, or -1 for a code the table does not have or one the
+// data ends within. The codes of the table, most of the symbols of a
+// stream, take a look-up and a shift.
+inline int decode(BitReader& in, const Huffman& code) {
+  if (in.count < 15) refill(in);
+  const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
+  const int length = static_cast<int>(entry >> 9);
+  if (entry == 0 || length > in.count) return decode_slow(in, code);
+  in.buffer >>= length;
+  in.count -= length;
+  return static_cast<int>(entry & 511);
+}
+
 constexpr std::uint16_t kLengthBase[29] = {
     3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -160,25 +177,36 @@ constexpr unsigned char kDistanceExtra[30] = {
     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The symbols of one block up to its end code; false where the data ends
-// or breaks (the library says which).
+// or breaks (the library says which). The reader and the count are the
+// loop's own, so that they stay in registers: a count kept through a
+// reference might be the buffer, for all the compiler knows.
 bool walk_block(BitReader& in, const Huffman& lengths, const Huffman& distances,
                 std::uint64_t& output) {
+  BitReader bits = in;
+  std::uint64_t given = 0;
+  bool ended = false;
   for (;;) {
-    const int symbol = decode(in, lengths);
-    if (symbol < 0) return false;
+    const int symbol = decode(bits, lengths);
+    if (symbol < 0) break;
     if (symbol < 256) {
-      ++output;
+      ++given;
       continue;
     }
-    if (symbol == 256) return true;
+    if (symbol == 256) {
+      ended = true;
+      break;
+    }
     const int index = symbol - 257;
-    if (index >= 29) return false;
-    output += kLengthBase[index] + read_bits(in, kLengthExtra[index]);
-    const int distance = decode(in, distances);
-    if (distance < 0 || distance >= 30) return false;
-    read_bits(in, kDistanceExtra[distance]);
-    if (in.past_end) return false;
+    if (index >= 29) break;
+    given += kLengthBase[index] + read_bits(bits, kLengthExtra[index]);
+    const int distance = decode(bits, distances);
+    if (distance < 0 || distance >= 30) break;
+    read_bits(bits, kDistanceExtra[distance]);
+    if (bits.past_end) break;
   }
+  in = bits;
+  output += given;
+  return ended;
 }
 
 // The code lengths of a block with codes of its own.

@@ -5,7 +5,7 @@
 
 #include "bitmap_arrays.h"
 
-#define DUMP(name, data, width, height, size)                 \
+#define DUMP(name, data, width, height, size) \
   if (fwrite(data, 1, size, stdout) != (size_t)(size)) return 1;
 
 int main(void) {
