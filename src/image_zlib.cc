@@ -186,6 +186,20 @@ bool walk_block(BitReader& in, const Huffman& lengths, const Huffman& distances,
   std::uint64_t given = 0;
   bool ended = false;
   for (;;) {
+    // The run of literals the buffer holds whole, in registers: most of a
+    // photo's stream.
+    std::uint64_t buffer = bits.buffer;
+    int count = bits.count;
+    while (count >= 15) {
+      const unsigned entry = lengths.fast[buffer & ((1u << kFastBits) - 1)];
+      if (entry == 0 || (entry & 511) >= 256) break;
+      const int length = static_cast<int>(entry >> 9);
+      buffer >>= length;
+      count -= length;
+      ++given;
+    }
+    bits.buffer = buffer;
+    bits.count = count;
     const int symbol = decode(bits, lengths);
     if (symbol < 0) break;
     if (symbol < 256) {
