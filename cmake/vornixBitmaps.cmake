@@ -91,14 +91,16 @@
 # gives the same macros as bitmap_names.h, with the width, height and size
 # as numbers; no source of the target includes an array, so editing one
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
-# bitmaps (counted from the files, so refused with TILE, STRIPS or FRAMES), each compiled as a unit of the target, in parallel; a changed
+# bitmaps (counted from the files, so refused with TILE, STRIPS or
+# FRAMES), each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the
 # build has one piece for each 8 bitmaps and at most 64, the data shared
-# evenly among them once it outgrows them, those it does not fill empty. The pieces are C when the project has C enabled at the call, else
-# C++. The arrays' global names are <prefix><name>_data; PREFIX defaults
-# to the target's name and '_', and two targets of one build may not share
+# evenly among them once it outgrows them, those it does not fill empty.
+# The pieces are C when the project has C enabled at the call, else C++.
+# The arrays' global names are <prefix><name>_data; PREFIX defaults to
+# the target's name and '_', and two targets of one build may not share
 # one.
 # TARGETS writes a header for display libraries beside the others for each
 # name: bitmap_lvgl.h (LVGL 9 descriptors), bitmap_words.h (RGB565 words,
