@@ -91,14 +91,16 @@
 # gives the same macros as bitmap_names.h, with the width, height and size
 # as numbers; no source of the target includes an array, so editing one
 # compiles no array again. The list is cut into pieces of PIECE_SIZE
-# bitmaps (counted from the files, so refused with TILE, STRIPS or FRAMES), each compiled as a unit of the target, in parallel; a changed
+# bitmaps (counted from the files, so refused with TILE, STRIPS or
+# FRAMES), each compiled as a unit of the target, in parallel; a changed
 # bitmap recompiles its piece alone, and a touched one nothing. Without
 # PIECE_SIZE the step shares the data it writes (an image's pixels, not
 # its compressed file) among pieces of about 256 KiB, when it runs; the
-# build has one piece for each 8 bitmaps, those the data does not fill
-# empty. The pieces are C when the project has C enabled at the call, else
-# C++. The arrays' global names are <prefix><name>_data; PREFIX defaults
-# to the target's name and '_', and two targets of one build may not share
+# build has one piece for each 8 bitmaps and at most 64, the data shared
+# evenly among them once it outgrows them, those it does not fill empty.
+# The pieces are C when the project has C enabled at the call, else C++.
+# The arrays' global names are <prefix><name>_data; PREFIX defaults to
+# the target's name and '_', and two targets of one build may not share
 # one.
 # TARGETS writes a header for display libraries beside the others for each
 # name: bitmap_lvgl.h (LVGL 9 descriptors), bitmap_words.h (RGB565 words,
@@ -140,11 +142,35 @@ function(vornix_add_bitmaps target)
   set(empty_argument OFF)
   set(groups 0)
   set(group_arguments_0 "")
-  set(previous "")
-  # (A keyword's empty value reads as a keyword without one.)
-  set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
+  list(LENGTH ARGN given)
+  list(FIND ARGN "" empty)
   math(EXPR last "${ARGC} - 1")
-  if(last GREATER_EQUAL 1)
+  if(given EQUAL last AND empty EQUAL -1)
+    # Every argument is one element of ARGN, none empty: the list is cut at
+    # each GROUP whole, so that configuring stays linear in its length.
+    set(rest "${ARGN}")
+    list(FIND rest GROUP at)
+    while(NOT at EQUAL -1)
+      list(SUBLIST rest 0 ${at} head)
+      math(EXPR at "${at} + 1")
+      list(SUBLIST rest ${at} -1 rest)
+      if(groups EQUAL 0)
+        set(call_arguments "${head}")
+      else()
+        set(group_arguments_${groups} "${head}")
+      endif()
+      math(EXPR groups "${groups} + 1")
+      list(FIND rest GROUP at)
+    endwhile()
+    if(groups EQUAL 0)
+      set(call_arguments "${rest}")
+    else()
+      set(group_arguments_${groups} "${rest}")
+    endif()
+  elseif(last GREATER_EQUAL 1)
+    set(previous "")
+    # (A keyword's empty value reads as a keyword without one.)
+    set(valued OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE SET)
     foreach(index RANGE 1 ${last})
       set(argument "${ARGV${index}}")
       if(argument STREQUAL "" AND NOT previous IN_LIST valued)
@@ -161,8 +187,9 @@ function(vornix_add_bitmaps target)
       set(previous "${argument}")
     endforeach()
   endif()
-  cmake_parse_arguments(arg "COMPILE;INVERT;COMPRESS_ALWAYS;ORIENT;STRIPS;FRAMES"
-                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;FORMAT;THRESHOLD;BACKGROUND;DITHER;PALETTE_FORMAT;QUANTIZE;PALETTE;COMPRESS;SET;CROP;ROTATE;FLIP;RESIZE;FIT;TILE;TILE_FIRST;TILE_COUNT"
+  _vornix_image_keywords(image_valued image_flags)
+  cmake_parse_arguments(arg "COMPILE;${image_flags}"
+                        "OUT_VAR;PIECE_SIZE;PREFIX;ALIGN;SECTION;ARRAY_ATTRIBUTE;SET;${image_valued}"
                         "NAMES;RENAME;TARGETS" "${call_arguments}")
   set(where "vornix_add_bitmaps(${target})")
   if(NOT TARGET ${target})
@@ -195,8 +222,7 @@ function(vornix_add_bitmaps target)
   # The image options go to the step as they are: vornix-bitmaps knows the
   # layouts and values and refuses a bad one, naming it.
   set(image_depends "")
-  _vornix_image_options("${where}" image_arguments image_lines image_depends
-                        ${call_arguments})
+  _vornix_image_options("${where}" arg image_arguments image_lines image_depends)
   # Each group: the call's image options, then its own, then its files, in
   # the list; its NAMES name its first files.
   set(group_entries "")
@@ -212,8 +238,11 @@ function(vornix_add_bitmaps target)
       if("NAMES" IN_LIST group_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "${group_where}: NAMES needs a value")
       endif()
-      _vornix_image_options("${group_where}" unused lines image_depends
+      cmake_parse_arguments(group_image "${image_flags}" "${image_valued}" ""
                             ${group_UNPARSED_ARGUMENTS})
+      _vornix_image_options("${group_where}" group_image unused lines image_depends)
+      # What is no image option, for the group to refuse.
+      set(image_unparsed "${group_image_UNPARSED_ARGUMENTS}")
       # FILES takes the rest of the group: a keyword of the call there was
       # meant for the call.
       foreach(keyword IN ITEMS COMPILE OUT_VAR PIECE_SIZE PREFIX ALIGN SECTION ARRAY_ATTRIBUTE
@@ -256,14 +285,23 @@ function(vornix_add_bitmaps target)
   # source directory, and names them as the caller wrote them.
   set(bitmaps "${arg_UNPARSED_ARGUMENTS}")
   list(APPEND bitmaps ${group_files})
-  list(FIND bitmaps "" empty)
+  if(NOT empty EQUAL -1)
+    # An empty argument of ARGN may be a keyword's value, or a file's name.
+    list(FIND bitmaps "" empty)
+  endif()
   if(empty GREATER_EQUAL 0 OR empty_argument)
     message(FATAL_ERROR "${where}: an empty file name among the bitmaps; remove "
                         "the empty argument")
   endif()
-  set(plain "${bitmaps}")
-  list(FILTER plain EXCLUDE REGEX "\\$<")
-  set(bad "${plain}")
+  # One match over the whole list finds whether any file may be refused;
+  # a generator expression among them is taken as it stands.
+  set(bad "")
+  if(bitmaps MATCHES "${refused}|/;|/$")
+    set(bad "${bitmaps}")
+    list(FILTER bad INCLUDE REGEX "${refused}|/$")
+    list(FILTER bad EXCLUDE REGEX "\\$<")
+  endif()
+  set(directories "${bad}")
   list(FILTER bad INCLUDE REGEX "${refused}")
   list(LENGTH bad bad_count)
   if(bad_count GREATER 0)
@@ -273,11 +311,9 @@ function(vornix_add_bitmaps target)
                         "'#' or a tab) that the build files cannot carry; rename "
                         "the file")
   endif()
-  set(bad "${plain}")
-  list(FILTER bad INCLUDE REGEX "/$")
-  list(LENGTH bad bad_count)
+  list(LENGTH directories bad_count)
   if(bad_count GREATER 0)
-    list(GET bad 0 bad)
+    list(GET directories 0 bad)
     message(FATAL_ERROR "${where}: '${bad}' names a directory, not a bitmap file")
   endif()
 
@@ -374,7 +410,8 @@ function(vornix_add_bitmaps target)
     if(DEFINED arg_PREFIX OR "PREFIX" IN_LIST arg_KEYWORDS_MISSING_VALUES)
       set(given_prefix ON)
     endif()
-    _vornix_pieces_setup("${where}" ${target} "${dir}" "${bitmaps}" "${arg_PIECE_SIZE}"
+    list(LENGTH bitmaps count)
+    _vornix_pieces_setup("${where}" ${target} "${dir}" ${count} "${arg_PIECE_SIZE}"
                          "${arg_PREFIX}" ${given_prefix} "${arg_ARRAY_ATTRIBUTE}"
                          piece_arguments outputs)
     list(APPEND name_arguments ${piece_arguments})
@@ -413,46 +450,81 @@ endfunction()
 # on the line before it ("--name icon"); the step refuses any name left over
 # after the last.
 function(_vornix_named_entries out files names)
+  if(names STREQUAL "")
+    set(${out} "${files}" PARENT_SCOPE)
+    return()
+  endif()
+  list(LENGTH names given)
+  list(LENGTH files count)
+  set(named ${given})
+  if(named GREATER count)
+    set(named ${count})
+  endif()
   set(entries "")
-  foreach(file IN LISTS files)
-    list(LENGTH names left)
-    if(left GREATER 0)
-      list(POP_FRONT names name)
-      list(APPEND entries "--name ${name}")
+  if(named GREATER 0)
+    # Appending to a long list copies it whole, so the pairs gather in a
+    # short one first, and configuring stays linear in the list's length.
+    list(SUBLIST files 0 ${named} head)
+    list(SUBLIST names 0 ${named} paired)
+    set(chunk "")
+    set(chunk_length 0)
+    foreach(name file IN ZIP_LISTS paired head)
+      list(APPEND chunk "--name ${name}" "${file}")
+      math(EXPR chunk_length "${chunk_length} + 1")
+      if(chunk_length EQUAL 64)
+        list(APPEND entries "${chunk}")
+        set(chunk "")
+        set(chunk_length 0)
+      endif()
+    endforeach()
+    if(chunk_length GREATER 0)
+      list(APPEND entries "${chunk}")
     endif()
-    list(APPEND entries "${file}")
-  endforeach()
-  list(TRANSFORM names PREPEND "--name ")
-  list(APPEND entries ${names})
+  endif()
+  if(named LESS count)
+    list(SUBLIST files ${named} -1 rest)
+    list(APPEND entries ${rest})
+  endif()
+  if(named LESS given)
+    list(SUBLIST names ${named} -1 names)
+    list(TRANSFORM names PREPEND "--name ")
+    list(APPEND entries ${names})
+  endif()
   set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
-# The image options among `ARGN` (FORMAT rgb565, INVERT, TILE 8x16, ...)
-# as the step's arguments (`out_arguments`) and as the lines of a list
-# (`out_lines`: "--format rgb565"); the files they name (PALETTE) are
-# appended to `depends`, from the caller's directory, and the arguments that
-# are none of them set `image_unparsed`.
-function(_vornix_image_options where out_arguments out_lines depends)
-  set(valued FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE COMPRESS
-             CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT)
-  set(flags INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES)
-  cmake_parse_arguments(image "${flags}" "${valued}" "" ${ARGN})
+# The image keywords of vornix_add_bitmaps() and its groups: those with a
+# value in <out_valued>, the flags in <out_flags>.
+function(_vornix_image_keywords out_valued out_flags)
+  set(${out_valued} FORMAT THRESHOLD BACKGROUND DITHER PALETTE_FORMAT QUANTIZE PALETTE
+                    COMPRESS CROP ROTATE FLIP RESIZE FIT TILE TILE_FIRST TILE_COUNT PARENT_SCOPE)
+  set(${out_flags} INVERT COMPRESS_ALWAYS ORIENT STRIPS FRAMES PARENT_SCOPE)
+endfunction()
+
+# The image options that cmake_parse_arguments() found under the prefix
+# `parsed` (parsed_FORMAT, parsed_INVERT, ...) as the step's arguments
+# (`out_arguments`) and as the lines of a list (`out_lines`: "--format
+# rgb565"); the files they name (PALETTE) are appended to `depends`, from
+# the caller's directory. Taken from the caller's parse, so that the files
+# among the arguments are not gone through again.
+function(_vornix_image_options where parsed out_arguments out_lines depends)
+  _vornix_image_keywords(valued flags)
   set(arguments "")
   set(lines "")
   set(inputs "${${depends}}")
   foreach(keyword IN LISTS valued flags)
-    if(keyword IN_LIST image_KEYWORDS_MISSING_VALUES)
+    if(keyword IN_LIST ${parsed}_KEYWORDS_MISSING_VALUES)
       message(FATAL_ERROR "${where}: ${keyword} needs a value")
     endif()
     string(TOLOWER "--${keyword}" option)
     string(REPLACE "_" "-" option "${option}")
     if(keyword IN_LIST flags)
-      if(image_${keyword})
+      if(${parsed}_${keyword})
         list(APPEND arguments "${option}")
         list(APPEND lines "${option}")
       endif()
-    elseif(DEFINED image_${keyword})
-      set(value "${image_${keyword}}")
+    elseif(DEFINED ${parsed}_${keyword})
+      set(value "${${parsed}_${keyword}}")
       if(keyword STREQUAL "PALETTE")
         # The palette file is an input of the step, from the caller's
         # directory.
@@ -465,8 +537,6 @@ function(_vornix_image_options where out_arguments out_lines depends)
   endforeach()
   set(${out_arguments} "${arguments}" PARENT_SCOPE)
   set(${out_lines} "${lines}" PARENT_SCOPE)
-  # What is no image option, for a group to refuse.
-  set(image_unparsed "${image_UNPARSED_ARGUMENTS}" PARENT_SCOPE)
   set(${depends} "${inputs}" PARENT_SCOPE)
 endfunction()
 
@@ -497,8 +567,18 @@ function(_vornix_bitmaps_step target dir list_file program program_target
     WORKING_DIRECTORY "${source_dir}"
     COMMENT "Checking the include path of ${target} for a stray bitmap.inc"
     VERBATIM)
+  # Ninja takes byproducts as outputs of the step like the others; given as
+  # such, all but the first, they spare CMake resolving every bitmap among
+  # the dependencies a second time for the target whose sources the pieces
+  # are. Other generators know no rule for a byproduct.
+  set(byproducts "")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(byproducts "${outputs}")
+    list(POP_FRONT byproducts outputs)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
+    BYPRODUCTS ${byproducts}
     COMMAND "${program}" -o "${dir}" ${image_arguments} --list "${list_file}"
             ${name_arguments}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -3,14 +3,17 @@
 # target itself, in pieces, and its sources include bitmap_arrays.h alone.
 # Included by vornixBitmaps.cmake, whose policies it keeps.
 
-# Sets <out_arguments> to the step's options that cut the list <bitmaps>
-# into pieces and <out_pieces> to the number of pieces the build compiles.
+# Sets <out_arguments> to the step's options that cut a list of <count>
+# bitmaps into pieces and <out_pieces> to the number of pieces the build
+# compiles.
 # With PIECE_SIZE, pieces of that many bitmaps. Without it, the step shares
 # the data it writes (an image's pixel data, not its file) among pieces of
-# about `piece_bytes` each, when it runs; the build gives it room for every
-# bitmap at its largest, 32768 bytes, and the pieces it leaves empty declare
-# nothing and compile in no time.
-function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
+# about `piece_bytes` each, when it runs, evenly among them all once the
+# data outgrows them: the build has a piece for every 8 bitmaps, room for
+# each at its largest, 32768 bytes, and never more than `most_pieces`, so
+# that configuring costs the same for any length of the list. The pieces
+# the data leaves empty declare nothing and compile in no time.
+function(_vornix_pieces_plan where count piece_size out_arguments out_pieces)
   # A piece holds about this many data bytes: enough that starting the
   # compiler costs little beside compiling the piece (about 10 ms against
   # 0.3 s with gcc 12), few enough that a change of one bitmap recompiles a
@@ -18,9 +21,12 @@ function(_vornix_pieces_plan where bitmaps piece_size out_arguments out_pieces)
   # Set here, not beside the functions: they are called from the user's
   # directories, which do not see the variables of vornix's own.
   set(piece_bytes 262144)
-  list(LENGTH bitmaps count)
+  set(most_pieces 64)
   if(piece_size STREQUAL "")
     math(EXPR pieces "(${count} * 32768 + ${piece_bytes} - 1) / ${piece_bytes}")
+    if(pieces GREATER most_pieces)
+      set(pieces ${most_pieces})
+    endif()
     set(arguments --piece-bytes ${piece_bytes})
   elseif(piece_size MATCHES "^[1-9][0-9]*$")
     math(EXPR pieces "(${count} + ${piece_size} - 1) / ${piece_size}")
@@ -156,9 +162,9 @@ endfunction()
 # They are C where the project has C, else C++.
 # The arrays take the fastest form the compiler takes (_vornix_array_form()),
 # with the attribute text <attribute> of ARRAY_ATTRIBUTE.
-function(_vornix_pieces_setup where target dir bitmaps piece_size prefix given_prefix
+function(_vornix_pieces_setup where target dir count piece_size prefix given_prefix
          attribute out_arguments out_outputs)
-  _vornix_pieces_plan("${where}" "${bitmaps}" "${piece_size}" arguments pieces)
+  _vornix_pieces_plan("${where}" ${count} "${piece_size}" arguments pieces)
   _vornix_pieces_prefix("${where}" "${target}" "${prefix}" "${given_prefix}" prefix)
   _vornix_compiled_suffix("${where}" suffix)
   set(outputs "${dir}/bitmap_arrays.h")

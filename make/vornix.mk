@@ -47,8 +47,9 @@
 #                bitmap_arrays.h alone
 #   PIECE_SIZE   with COMPILE, the bitmaps of a piece (counted from the
 #                files: refused with TILE, STRIPS or FRAMES); without it the step
-#                shares the data it writes among pieces of about 256 KiB
-#                (one for each 8 bitmaps, those the data leaves empty)
+#                shares the data it writes among pieces of about 256 KiB,
+#                evenly once it outgrows them (one for each 8 bitmaps, at
+#                most 64; those the data leaves empty declare nothing)
 #   PREFIX       of the arrays' global names with COMPILE; default <set>_
 #   ALIGN, SECTION, ARRAY_ATTRIBUTE
 #                with COMPILE, the arrays' alignment in bytes (default: a
@@ -202,9 +203,11 @@ $$(if $$(vornix_$(1)_piece_size),$$(if $$(strip $$(foreach v,TILE STRIPS FRAMES,
   leave PIECE_SIZE out, and the step shares the data among the pieces whatever their number)))
 vornix_$(1)_prefix := $$(if $$(filter undefined,$$(origin $(1)_PREFIX)),$(1)_,$$($(1)_PREFIX))
 # With PIECE_SIZE, pieces of that many bitmaps; else the step shares the
-# data among pieces of about 256 KiB, with room for every bitmap at 32 KiB.
+# data among pieces of about 256 KiB, evenly among them all once the data
+# outgrows them: one for every 8 bitmaps, room for each at 32 KiB, and
+# never more than 64 (as vornix_add_bitmaps(... COMPILE) has them).
 vornix_$(1)_pieces := $$(shell awk 'BEGIN { n = $$(words $$(vornix_$(1)_bitmaps) $$(vornix_$(1)_group_files)); \
-  p = "$$(vornix_$(1)_piece_size)" == "" ? int((n + 7) / 8) : int((n + $$(or \
+  p = "$$(vornix_$(1)_piece_size)" == "" ? (n > 512 ? 64 : int((n + 7) / 8)) : int((n + $$(or \
   $$(vornix_$(1)_piece_size),1) - 1) / $$(or $$(vornix_$(1)_piece_size),1)); \
   for (k = 0; k < p; k++) print "piece" k }')
 vornix_$(1)_options += $$(if $$(vornix_$(1)_piece_size),--piece-size $$(vornix_$(1)_piece_size),--piece-bytes \

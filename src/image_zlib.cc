@@ -4,31 +4,66 @@
 // the decoding library's work follows (it builds its tables anew for every
 // block, even for the fixed codes: a block of 10 bits costs it as much as
 // a row of pixels).
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "image_check.h"
 
 namespace {
 
+// The stream's bits, least significant first: `count` of them in
+// `buffer`, the bytes before `at` taken. Above them the buffer holds the
+// stream's next bits or, past its end, zeros.
 struct BitReader {
   const unsigned char* bytes;
   std::size_t size;
   std::size_t at;
-  std::uint32_t buffer;
+  std::uint64_t buffer;
   int count;
   bool past_end;
 };
 
+// refill() near the end of the data, a byte at a time.
+void refill_end(BitReader& in) {
+  while (in.count <= 56 && in.at < in.size) {
+    in.buffer |= std::uint64_t{in.bytes[in.at++]} << in.count;
+    in.count += 8;
+  }
+}
+
+// Fills the buffer to 56 bits or more, or with all the data left. Eight
+// bytes at a time where the data has them: the bits past the whole bytes
+// taken are the stream's own, which the next fill puts there again.
+inline void refill(BitReader& in) {
+  if (in.size - in.at < 8) {
+    refill_end(in);
+    return;
+  }
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, in.bytes + in.at, sizeof word);
+  } else {
+    for (int i = 0; i < 8; ++i)
+      word |= std::uint64_t{in.bytes[in.at + i]} << (8 * i);
+  }
+  in.buffer |= word << in.count;
+  in.at += static_cast<std::size_t>((63 - in.count) >> 3);
+  in.count |= 56;
+}
+
+// The next `need` bits (at most 32); 0 and past_end set where the data
+// ends first.
 unsigned read_bits(BitReader& in, int need) {
-  while (in.count < need) {
-    if (in.at == in.size) {
+  if (in.count < need) {
+    refill(in);
+    if (in.count < need) {
       in.past_end = true;
       return 0;
     }
-    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
-    in.count += 8;
   }
-  const unsigned value = in.buffer & ((1u << need) - 1);
+  const auto value =
+      static_cast<unsigned>(in.buffer & ((std::uint64_t{1} << need) - 1));
   in.buffer >>= need;
   in.count -= need;
   return value;
@@ -37,7 +72,7 @@ unsigned read_bits(BitReader& in, int need) {
 // A canonical Huffman code: how many codes each length has, the symbols in
 // the order of their codes, and for the codes of up to kFastBits bits the
 // symbol and length by the next kFastBits bits of the stream (0 for none).
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 10;
 
 struct Huffman {
   std::uint16_t count[16];
@@ -85,37 +120,50 @@ bool build(Huffman& code, const unsigned char* lengths, int n) {
   return true;
 }
 
-// The next symbol, or -1 for a code the table does not have.
-int decode(BitReader& in, const Huffman& code) {
-  while (in.count < kFastBits && in.at < in.size) {
-    in.buffer |= std::uint32_t{in.bytes[in.at++]} << in.count;
-    in.count += 8;
-  }
+// decode() for a code the table does not give: a longer one, taken a bit
+// at a time from the buffer, or one the data ends within (-1, past_end
+// set); -1 too for a code the table does not have.
+int decode_slow(BitReader& in, const Huffman& code) {
   const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
   if (entry != 0) {
-    const int length = static_cast<int>(entry >> 9);
-    if (length > in.count) {
-      in.past_end = true;
-      return -1;
-    }
-    in.buffer >>= length;
-    in.count -= length;
-    return static_cast<int>(entry & 511);
+    in.past_end = true;
+    return -1;
   }
-  // A longer code, bit by bit.
+  std::uint64_t bits = in.buffer;
   int value = 0;
   int first = 0;
   int index = 0;
   for (int length = 1; length < 16; ++length) {
-    value |= static_cast<int>(read_bits(in, 1));
-    if (in.past_end) return -1;
+    if (length > in.count) {
+      in.past_end = true;
+      return -1;
+    }
+    value |= static_cast<int>(bits & 1);
+    bits >>= 1;
     const int count = code.count[length];
-    if (value - count < first) return code.symbol[index + (value - first)];
+    if (value - count < first) {
+      in.buffer >>= length;
+      in.count -= length;
+      return code.symbol[index + (value - first)];
+    }
     index += count;
     first = (first + count) << 1;
     value <<= 1;
   }
   return -1;
+}
+
+// The next symbol, or -1 for a code the table does not have or one the
+// data ends within. The codes of the table, most of the symbols of a
+// stream, take a look-up and a shift.
+inline int decode(BitReader& in, const Huffman& code) {
+  if (in.count < 15) refill(in);
+  const unsigned entry = code.fast[in.buffer & ((1u << kFastBits) - 1)];
+  const int length = static_cast<int>(entry >> 9);
+  if (entry == 0 || length > in.count) return decode_slow(in, code);
+  in.buffer >>= length;
+  in.count -= length;
+  return static_cast<int>(entry & 511);
 }
 
 constexpr std::uint16_t kLengthBase[29] = {
@@ -129,25 +177,50 @@ constexpr unsigned char kDistanceExtra[30] = {
     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The symbols of one block up to its end code; false where the data ends
-// or breaks (the library says which).
+// or breaks (the library says which). The reader and the count are the
+// loop's own, so that they stay in registers: a count kept through a
+// reference might be the buffer, for all the compiler knows.
 bool walk_block(BitReader& in, const Huffman& lengths, const Huffman& distances,
                 std::uint64_t& output) {
+  BitReader bits = in;
+  std::uint64_t given = 0;
+  bool ended = false;
   for (;;) {
-    const int symbol = decode(in, lengths);
-    if (symbol < 0) return false;
+    // The run of literals the buffer holds whole, in registers: most of a
+    // photo's stream.
+    std::uint64_t buffer = bits.buffer;
+    int count = bits.count;
+    while (count >= 15) {
+      const unsigned entry = lengths.fast[buffer & ((1u << kFastBits) - 1)];
+      if (entry == 0 || (entry & 511) >= 256) break;
+      const int length = static_cast<int>(entry >> 9);
+      buffer >>= length;
+      count -= length;
+      ++given;
+    }
+    bits.buffer = buffer;
+    bits.count = count;
+    const int symbol = decode(bits, lengths);
+    if (symbol < 0) break;
     if (symbol < 256) {
-      ++output;
+      ++given;
       continue;
     }
-    if (symbol == 256) return true;
+    if (symbol == 256) {
+      ended = true;
+      break;
+    }
     const int index = symbol - 257;
-    if (index >= 29) return false;
-    output += kLengthBase[index] + read_bits(in, kLengthExtra[index]);
-    const int distance = decode(in, distances);
-    if (distance < 0 || distance >= 30) return false;
-    read_bits(in, kDistanceExtra[distance]);
-    if (in.past_end) return false;
+    if (index >= 29) break;
+    given += kLengthBase[index] + read_bits(bits, kLengthExtra[index]);
+    const int distance = decode(bits, distances);
+    if (distance < 0 || distance >= 30) break;
+    read_bits(bits, kDistanceExtra[distance]);
+    if (bits.past_end) break;
   }
+  in = bits;
+  output += given;
+  return ended;
 }
 
 // The code lengths of a block with codes of its own.
@@ -223,6 +296,9 @@ void walk_zlib(const unsigned char* bytes, std::size_t size,
     if (in.past_end) return;
     ++walk.blocks;
     if (type == 0) {
+      // The block's length starts at the next whole byte: the whole bytes
+      // the buffer holds are not yet read.
+      in.at -= static_cast<std::size_t>(in.count >> 3);
       in.buffer = 0;
       in.count = 0;
       if (in.size - in.at < 4) return;

@@ -19,7 +19,9 @@
 #     the header; editing a source recompiles no piece;
 #   - a failed step names the file and leaves every output as it was;
 #   - wrong options of vornix-bitmaps and wrong calls are refused, saying
-#     what to do.
+#     what to do;
+#   - a globbed list grown past the pieces' room builds with no count to
+#     edit, every bitmap's bytes in the program.
 #   arrays_test.sh <cmake> <vornix> <nm> <source dir> <compiler>...
 . "$(dirname "$0")/lib.sh"
 cmake=$1
@@ -312,4 +314,27 @@ for compiler in "$@"; do
 done
 run "C++ alone" "CXX" "$1" "$cxx"
 run "array text" "C;CXX" "$1" "$cxx" text
+# A list that grows, with nothing to edit: a glob of 3 bitmaps, then of
+# 520 of 32 KiB, more than the 64 pieces of 256 KiB hold; the step shares
+# the data among them evenly.
+grown="$tmp/grown project"
+mkdir "$grown"
+cp "$source/tests/data/dump_arrays.c" "$grown/"
+cat > "$grown/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.20)
+project(grown C)
+include("$source/cmake/vornixBitmaps.cmake")
+file(GLOB bitmaps CONFIGURE_DEPENDS "\${CMAKE_CURRENT_SOURCE_DIR}/set/*.bin")
+add_executable(dump_arrays dump_arrays.c)
+vornix_add_bitmaps(dump_arrays COMPILE \${bitmaps})
+END
+grown_set "$grown/set" 3
+quiet "$cmake" -S "$grown" -B "$grown/build" -G Ninja -DVORNIX_EXECUTABLE="$vornix"
+quiet "$cmake" --build "$grown/build"
+"$grown/build/dump_arrays" | cmp - "$grown/set.expected" || fail "the 3 globbed bitmaps' bytes differ"
+grown_set "$grown/set" 520
+quiet "$cmake" --build "$grown/build"
+[ -f "$grown/build/vornix_bitmaps/dump_arrays/piece63.c" ] || fail "the grown list has no 64 pieces"
+grep -q 'pieces 64' "$grown/build/build.ninja" || fail "the grown list's step fills no 64 pieces"
+"$grown/build/dump_arrays" | cmp - "$grown/set.expected" || fail "the grown list's arrays are not its bitmaps' bytes"
 echo "arrays: every case passed"

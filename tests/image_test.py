@@ -74,6 +74,23 @@ def png_file(width, height, depth, colour, rows, ihdr_extra=b"", chunks=b""):
             chunks + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
 
 
+class deflate_bits:
+    """Bits of a deflate stream, least significant first; code() puts a
+    Huffman code, most significant bit first."""
+    def __init__(self):
+        self.value = 0
+        self.count = 0
+    def put(self, value, count):
+        self.value |= value << self.count
+        self.count += count
+    def code(self, code, count):
+        self.put(int(format(code, "0%db" % count)[::-1], 2), count)
+    def align(self):
+        self.count = (self.count + 7) // 8 * 8
+    def data(self):
+        return self.value.to_bytes(self.count // 8, "little")
+
+
 def bmp_file(width, height, bits, pixels, palette=(), colours_used=0, header=40,
              compression=0, masks=(), top_down=False, gap=0):
     """A BMP built here from rows of pixel values (palette indices, or packed
@@ -1611,6 +1628,27 @@ def refusals(work, cases):
     png_blocks = (png_blocks[:at - 4] +
                   png_chunk(b"IDAT", b"\x78\x01" + empty_blocks + zlib.compress(b"\0\0")[2:]) +
                   png_chunk(b"IEND", b""))
+    # The same blocks after a block with codes of its own, whose end code
+    # (1 bit) leaves whole bytes read ahead, and an empty stored block: the
+    # stored block's length starts at the first byte not yet read.
+    ahead = deflate_bits()
+    ahead.put(0, 1); ahead.put(2, 2)
+    ahead.put(0, 5); ahead.put(0, 5); ahead.put(14, 4)
+    code_lengths = {18: 1, 0: 2, 1: 2}
+    for symbol in [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1]:
+        ahead.put(code_lengths.get(symbol, 0), 3)
+    # Literal 0 and the end code of 1 bit each, 255 zeros between them, no
+    # distance code; then three literals and the end.
+    ahead.code(3, 2); ahead.code(0, 1); ahead.put(127, 7); ahead.code(0, 1); ahead.put(106, 7)
+    ahead.code(3, 2); ahead.code(2, 2)
+    for _ in range(3):
+        ahead.code(0, 1)
+    ahead.code(1, 1)
+    ahead.put(0, 3); ahead.align(); ahead.put(0xffff0000, 32)
+    png_stored_blocks = (png_blocks[:at - 4] +
+                         png_chunk(b"IDAT", b"\x78\x01" + ahead.data() + empty_blocks +
+                                   zlib.compress(b"\0\0")[2:]) +
+                         png_chunk(b"IEND", b""))
     # BMP forms not taken, as their headers give them.
     bits8 = bmp_file(4, 2, 8, [[0, 1, 1, 0]] * 2, [(0, 0, 0), (255, 255, 255)])
     def bmp_as(compression=None, bits=None):
@@ -1795,6 +1833,9 @@ def refusals(work, cases):
         ([write("png_blocks.png", png_blocks), "out.bin"], 2,
          "vornix-image: png_blocks.png: damaged PNG file: more than 4097 deflate blocks with "
          "Huffman codes for 1 x 1 pixels\n"),
+        ([write("png_stored_blocks.png", png_stored_blocks), "out.bin"], 2,
+         "vornix-image: png_stored_blocks.png: damaged PNG file: more than 4097 deflate "
+         "blocks with Huffman codes for 1 x 1 pixels\n"),
         ([write("rle8.bmp", bmp_as(compression=1)), "out.bin"], 2,
          "vornix-image: rle8.bmp: RLE8-compressed BMP file: not supported\n"),
         ([write("rle4.bmp", bmp_as(compression=2, bits=4)), "out.bin"], 2,

@@ -56,3 +56,18 @@ only_checks() {
     fail "a build that had nothing to do did more than the checks"
   fi
 }
+
+# grown_set <dir> <count>: <count> bitmap files of 32768 random data bytes,
+# <dir>/g0000.bin ..., and <dir>.expected, their data bytes in order: what
+# tests/data/dump_arrays.c prints for them.
+grown_set() {
+  mkdir -p "$1"
+  : > "$1.expected"
+  i=0
+  while [ $i -lt "$2" ]; do
+    file=$(printf '%s/g%04d.bin' "$1" $i)
+    { printf '\001\000\000\200'; head -c 12 /dev/zero; head -c 32768 /dev/urandom; } > "$file"
+    tail -c 32768 "$file" >> "$1.expected"
+    i=$((i + 1))
+  done
+}

@@ -13,13 +13,10 @@
 #     and SECTION place them;
 #   - the commands of the Makefile's header, verbatim.
 #   make_arrays_test.sh <make> <vornix> <source dir>
-set -eu
 make=$1
 vornix=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "$*"; exit 1; }
+. "$(dirname "$0")/lib.sh"
 
 mkdir "$tmp/source" "$tmp/build dir"
 cp -R "$source/examples" "$source/make" "$tmp/source/"
@@ -78,6 +75,18 @@ if "$make" -f "$makefile" VORNIX="$vornix" > "$tmp/log" 2>&1; then fail "a bitma
 grep -qF "vornix-bitmaps: $examples/smiley.bin: has more than 32768 data bytes" "$tmp/log" ||
   { cat "$tmp/log"; fail "the bitmap with too much data was not named"; }
 cp "$source/examples/smiley.bin" "$examples/smiley.bin"
+
+# A list grown past the pieces' room (520 bitmaps of 32 KiB, more than 64
+# pieces of 256 KiB take) with no count to edit: the step shares the data
+# among the 64 pieces evenly, and the program has every bitmap's bytes.
+grown_set "$tmp/grown" 520
+run PIECE_SIZE= ARRAY_FORM=incbin BITMAPS="$(echo "$tmp"/grown/*.bin)" show_bitmaps
+[ -f piece63.o ] && [ ! -e piece64.c ] || fail "the grown list did not give 64 pieces"
+grep -q '\.incbin' piece63.c || fail "the last piece holds no bitmap of the grown list"
+cc -I. -o dump_arrays "$source/tests/data/dump_arrays.c" piece*.o
+./dump_arrays | cmp - "$tmp/grown.expected" || fail "the grown list's arrays are not its bitmaps' bytes"
+rm -rf "$tmp/grown"
+run
 
 # Every image option of the plain recipe reaches the pieces: each piece
 # holds what vornix-image with those options, then vornix, give.
