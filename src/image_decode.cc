@@ -295,10 +295,29 @@ bool prepare_frames(const unsigned char* bytes, std::size_t size,
     return false;
   }
   const std::size_t frame_bytes = static_cast<std::size_t>(width * height * 4);
-  std::vector<unsigned char> screens(frame_bytes * frames.size());
-  if (!decode_gif_frames(bytes, frames, screens.data(), message,
-                         message_size)) {
+  // Every byte of every frame is written by the decoding.
+  auto* screens =
+      static_cast<unsigned char*>(std::malloc(frame_bytes * frames.size()));
+  if (screens == nullptr) {
+    std::snprintf(message, message_size, "out of memory");
     return false;
+  }
+  if (!decode_gif_frames(bytes, frames, screens, message, message_size)) {
+    std::free(screens);
+    return false;
+  }
+  for (const GifFrame& frame : frames) image.delays.push_back(frame.delay);
+  image.plan.kind = PartKind::kFrames;
+  image.plan.count = static_cast<int>(frames.size());
+  if (!transforms_move(options.transform)) {
+    // The frames as decoded, one under another, are the parts.
+    image.pixels = {static_cast<int>(width),
+                    static_cast<int>(height * frames.size()), screens};
+    image.plan.width = image.pixels.width;
+    image.plan.height = image.pixels.height;
+    image.plan.part_width = static_cast<int>(width);
+    image.plan.part_height = static_cast<int>(height);
+    return true;
   }
   std::uint64_t out_width = 0;
   std::uint64_t out_height = 0;
@@ -309,6 +328,7 @@ bool prepare_frames(const unsigned char* bytes, std::size_t size,
   auto* stacked =
       static_cast<unsigned char*>(std::malloc(out_bytes * frames.size()));
   if (stacked == nullptr) {
+    std::free(screens);
     std::snprintf(message, message_size, "out of memory");
     return false;
   }
@@ -317,23 +337,23 @@ bool prepare_frames(const unsigned char* bytes, std::size_t size,
                  static_cast<unsigned char*>(std::malloc(frame_bytes))};
     if (frame.rgba == nullptr) {
       std::free(stacked);
+      std::free(screens);
       std::snprintf(message, message_size, "out of memory");
       return false;
     }
-    std::memcpy(frame.rgba, screens.data() + n * frame_bytes, frame_bytes);
+    std::memcpy(frame.rgba, screens + n * frame_bytes, frame_bytes);
     if (!transform_pixels(frame, options.transform, 1, message, message_size)) {
       std::free(frame.rgba);
       std::free(stacked);
+      std::free(screens);
       return false;
     }
     std::memcpy(stacked + n * out_bytes, frame.rgba, out_bytes);
     std::free(frame.rgba);
-    image.delays.push_back(frames[n].delay);
   }
+  std::free(screens);
   image.pixels = {static_cast<int>(out_width),
                   static_cast<int>(out_height * frames.size()), stacked};
-  image.plan.kind = PartKind::kFrames;
-  image.plan.count = static_cast<int>(frames.size());
   image.plan.width = image.pixels.width;
   image.plan.height = image.pixels.height;
   image.plan.part_width = static_cast<int>(out_width);

@@ -368,6 +368,10 @@ bool transforms_shrink(const ImageTransform& t) {
   return t.crop || t.resize_width > 0;
 }
 
+bool transforms_move(const ImageTransform& t) {
+  return transforms_shrink(t) || t.rotate != 0 || t.flip != Flip::kNone;
+}
+
 bool transform_pixels(Pixels& pixels, const ImageTransform& t, int orientation,
                       char* message, std::size_t message_size) {
   if (t.orient && !orient(pixels, orientation, message, message_size))

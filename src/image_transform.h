@@ -22,6 +22,10 @@ bool transformed_size(const ImageTransform& transform, int orientation,
 // Whether the transforms may make the pixels fewer than the image's.
 bool transforms_shrink(const ImageTransform& transform);
 
+// Whether the transforms move or change any pixel of an image that needs
+// no orienting.
+bool transforms_move(const ImageTransform& transform);
+
 // Applies the transforms to `pixels`, whose buffer it replaces. False with
 // a message when memory runs out.
 bool transform_pixels(Pixels& pixels, const ImageTransform& transform,
