@@ -309,49 +309,45 @@ bool prepare_frames(const unsigned char* bytes, std::size_t size,
   for (const GifFrame& frame : frames) image.delays.push_back(frame.delay);
   image.plan.kind = PartKind::kFrames;
   image.plan.count = static_cast<int>(frames.size());
-  if (!transforms_move(options.transform)) {
-    // The frames as decoded, one under another, are the parts.
-    image.pixels = {static_cast<int>(width),
-                    static_cast<int>(height * frames.size()), screens};
-    image.plan.width = image.pixels.width;
-    image.plan.height = image.pixels.height;
-    image.plan.part_width = static_cast<int>(width);
-    image.plan.part_height = static_cast<int>(height);
-    return true;
-  }
-  std::uint64_t out_width = 0;
-  std::uint64_t out_height = 0;
-  transformed_size(options.transform, 1, width, height, out_width, out_height,
-                   message, message_size);
-  const std::size_t out_bytes =
-      static_cast<std::size_t>(out_width * out_height * 4);
-  auto* stacked =
-      static_cast<unsigned char*>(std::malloc(out_bytes * frames.size()));
-  if (stacked == nullptr) {
-    std::free(screens);
-    std::snprintf(message, message_size, "out of memory");
-    return false;
-  }
-  for (std::size_t n = 0; n < frames.size(); ++n) {
-    Pixels frame{static_cast<int>(width), static_cast<int>(height),
-                 static_cast<unsigned char*>(std::malloc(frame_bytes))};
-    if (frame.rgba == nullptr) {
-      std::free(stacked);
+  // The frames as decoded, one under another, are the parts unless a
+  // transform moves their pixels.
+  std::uint64_t out_width = width;
+  std::uint64_t out_height = height;
+  unsigned char* stacked = screens;
+  if (transforms_move(options.transform)) {
+    transformed_size(options.transform, 1, width, height, out_width, out_height,
+                     message, message_size);
+    const std::size_t out_bytes =
+        static_cast<std::size_t>(out_width * out_height * 4);
+    stacked =
+        static_cast<unsigned char*>(std::malloc(out_bytes * frames.size()));
+    if (stacked == nullptr) {
       std::free(screens);
       std::snprintf(message, message_size, "out of memory");
       return false;
     }
-    std::memcpy(frame.rgba, screens + n * frame_bytes, frame_bytes);
-    if (!transform_pixels(frame, options.transform, 1, message, message_size)) {
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+      Pixels frame{static_cast<int>(width), static_cast<int>(height),
+                   static_cast<unsigned char*>(std::malloc(frame_bytes))};
+      if (frame.rgba == nullptr) {
+        std::free(stacked);
+        std::free(screens);
+        std::snprintf(message, message_size, "out of memory");
+        return false;
+      }
+      std::memcpy(frame.rgba, screens + n * frame_bytes, frame_bytes);
+      if (!transform_pixels(frame, options.transform, 1, message,
+                            message_size)) {
+        std::free(frame.rgba);
+        std::free(stacked);
+        std::free(screens);
+        return false;
+      }
+      std::memcpy(stacked + n * out_bytes, frame.rgba, out_bytes);
       std::free(frame.rgba);
-      std::free(stacked);
-      std::free(screens);
-      return false;
     }
-    std::memcpy(stacked + n * out_bytes, frame.rgba, out_bytes);
-    std::free(frame.rgba);
+    std::free(screens);
   }
-  std::free(screens);
   image.pixels = {static_cast<int>(out_width),
                   static_cast<int>(out_height * frames.size()), stacked};
   image.plan.width = image.pixels.width;
